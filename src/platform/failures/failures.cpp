@@ -1,0 +1,10 @@
+#include "platform/failures/failures.h"
+
+#include <cstring>
+
+EOSError::EOSError(int code, const std::string& text)
+    : Exception("System Error.  Code: " + std::to_string(code) + ".\r\n" + text), code_(code) {}
+
+void RaiseLastOSError(int code) {
+    throw EOSError(code, std::strerror(code));
+}

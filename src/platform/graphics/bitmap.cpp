@@ -1,0 +1,156 @@
+#include "platform/graphics/bitmap.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/failures/failures.h"
+#include "platform/formats/bmp_reader.h"
+#include "platform/graphics/canvas.h"
+
+TBitmap::TBitmap() = default;
+TBitmap::~TBitmap() = default;
+
+size_t TBitmap::RowBytes(int width, TPixelFormat format) {
+    return (size_t(width) * size_t(BytesPerPixel(format)) + 3) & ~size_t{3};
+}
+
+void TBitmap::SetWidth(int width) { SetSize(width, height_); }
+void TBitmap::SetHeight(int height) { SetSize(width_, height); }
+
+void TBitmap::SetSize(int width, int height) {
+    if (width == width_ && height == height_) return;
+    Resize(width, height);
+    Changed();
+}
+
+void TBitmap::Resize(int width, int height) {
+    if (width < 0 || height < 0) throw EInvalidOperation("Invalid bitmap size");
+    PixelBuffer pixels;
+    if (width > 0 && height > 0) {
+        if (!PictureFits(width, height)) throw EOutOfResources();
+        const size_t bytes = RowBytes(width, format_) * size_t(height);
+        pixels = PixelBuffer(bytes);
+        std::memset(pixels.data(), 0xFF, bytes);
+    }
+    pixels_ = std::move(pixels);
+    width_ = width;
+    height_ = height;
+}
+
+namespace {
+
+// 4-byte pixels to 3-byte pixels within one buffer. Each target row starts at or before its
+// source row and each target pixel at or before its source pixel, so a forward pass never
+// overwrites bytes it has yet to read.
+void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, size_t toStride) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = data + size_t(y) * fromStride;
+        uint8_t* dst = data + size_t(y) * toStride;
+        for (int x = 0; x < width; ++x) {
+            dst[3 * x] = src[4 * x];
+            dst[3 * x + 1] = src[4 * x + 1];
+            dst[3 * x + 2] = src[4 * x + 2];
+        }
+        std::memset(dst + 3 * size_t(width), 0, toStride - 3 * size_t(width));
+    }
+}
+
+void CopyRow(const uint8_t* src, TPixelFormat from, uint8_t* dst, TPixelFormat to, int count) {
+    if (from == to) {
+        std::memcpy(dst, src, size_t(count) * size_t(TBitmap::BytesPerPixel(from)));
+    } else if (from == pf24bit) {
+        for (int x = 0; x < count; ++x) {
+            dst[4 * x] = src[3 * x];
+            dst[4 * x + 1] = src[3 * x + 1];
+            dst[4 * x + 2] = src[3 * x + 2];
+            dst[4 * x + 3] = 0xFF;
+        }
+    } else {
+        for (int x = 0; x < count; ++x) {
+            dst[3 * x] = src[4 * x];
+            dst[3 * x + 1] = src[4 * x + 1];
+            dst[3 * x + 2] = src[4 * x + 2];
+        }
+    }
+}
+
+}  // namespace
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    if (format == format_) return;
+    const size_t toStride = RowBytes(width_, format);
+    if (!Empty()) {
+        if (format == pf24bit) {
+            Pack32To24InPlace(pixels_.data(), width_, height_, BytesPerLine(), toStride);
+            pixels_.Reuse(toStride * size_t(height_));
+        } else {
+            PixelBuffer wider(toStride * size_t(height_));
+            for (int y = 0; y < height_; ++y)
+                CopyRow(ScanLine(y), format_, wider.data() + size_t(y) * toStride, format, width_);
+            pixels_ = std::move(wider);
+        }
+    }
+    format_ = format;
+    Changed();
+}
+
+uint8_t* TBitmap::ScanLine(int row) {
+    if (row < 0 || row >= height_ || Empty()) throw EInvalidOperation("Scan line index out of range");
+    return pixels_.data() + size_t(row) * BytesPerLine();
+}
+
+const uint8_t* TBitmap::ScanLine(int row) const { return const_cast<TBitmap*>(this)->ScanLine(row); }
+
+TCanvas& TBitmap::Canvas() {
+    if (!canvas_) canvas_ = std::make_unique<TCanvas>(*this);
+    return *canvas_;
+}
+
+void TBitmap::Assign(TBitmap&& source) {
+    if (&source == this) return;
+    pixels_ = std::move(source.pixels_);
+    width_ = std::exchange(source.width_, 0);
+    height_ = std::exchange(source.height_, 0);
+    format_ = source.format_;
+    Changed();
+}
+
+void TBitmap::Assign(const TBitmap& source) {
+    if (&source == this) return;
+    PixelBuffer copy(source.pixels_.size());
+    if (source.pixels_.size()) std::memcpy(copy.data(), source.pixels_.data(), source.pixels_.size());
+    pixels_ = std::move(copy);
+    width_ = source.width_;
+    height_ = source.height_;
+    format_ = source.format_;
+    Changed();
+}
+
+void TBitmap::LoadFromBytes(std::vector<uint8_t> bytes) {
+    if (bytes.empty()) {
+        Resize(0, 0);
+    } else {
+        ReadBmp(bytes, *this);
+    }
+    Changed();
+}
+
+void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
+    TBitmap& target = canvas.Bitmap();
+    if (Empty() || target.Empty()) return;
+    // Clip the copy to both bitmaps.
+    const int srcX = rect.Left < 0 ? -rect.Left : 0;
+    const int srcY = rect.Top < 0 ? -rect.Top : 0;
+    const int dstX = rect.Left + srcX;
+    const int dstY = rect.Top + srcY;
+    const int64_t w = std::min<int64_t>(int64_t(width_) - srcX, int64_t(target.Width()) - dstX);
+    const int64_t h = std::min<int64_t>(int64_t(height_) - srcY, int64_t(target.Height()) - dstY);
+    if (w <= 0 || h <= 0) return;
+    const int bppFrom = BytesPerPixel(format_);
+    const int bppTo = BytesPerPixel(target.PixelFormat());
+    for (int64_t y = 0; y < h; ++y) {
+        CopyRow(ScanLine(int(srcY + y)) + size_t(srcX) * bppFrom, format_,
+                target.ScanLine(int(dstY + y)) + size_t(dstX) * bppTo, target.PixelFormat(), int(w));
+    }
+    target.NotifyChanged();
+}

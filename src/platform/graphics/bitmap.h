@@ -1,0 +1,74 @@
+// TBitmap: pixels in memory, rows top first, each row padded to a multiple of 4 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/graphics/graphic.h"
+#include "platform/graphics/pixel_memory.h"
+
+enum TPixelFormat {
+    pf24bit,  // 3 bytes per pixel: blue, green, red
+    pf32bit,  // 4 bytes per pixel: blue, green, red, unused (kept at 0xFF)
+};
+
+// The screen's true-colour format: every bitmap is made in it.
+inline constexpr TPixelFormat kScreenPixelFormat = pf32bit;
+
+class TBitmap : public TGraphic {
+public:
+    // An empty bitmap: 0 × 0, no pixels, in the screen's format.
+    TBitmap();
+    ~TBitmap() override;
+
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    bool Empty() const override { return width_ == 0 || height_ == 0; }
+
+    // Resizing keeps the format; once both sides are above 0 the bitmap has pixels, all white.
+    // Throws EOutOfResources (bitmap unchanged) when the pixels cannot be had.
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetSize(int width, int height);
+
+    TPixelFormat PixelFormat() const { return format_; }
+    // Converts the pixels in place, keeping width, height and colours; reports a change only
+    // when the format really changes.
+    void SetPixelFormat(TPixelFormat format);
+
+    static int BytesPerPixel(TPixelFormat format) { return format == pf24bit ? 3 : 4; }
+    static size_t RowBytes(int width, TPixelFormat format);
+    size_t BytesPerLine() const { return RowBytes(width_, format_); }
+
+    // The address of row `row`, 0 being the top row. Throws EInvalidOperation out of range.
+    // Writes through it report no change.
+    uint8_t* ScanLine(int row);
+    const uint8_t* ScanLine(int row) const;
+
+    // The drawing surface, made on first use.
+    TCanvas& Canvas();
+
+    // Takes over the source's pixels, size and format; the source is left empty.
+    void Assign(TBitmap&& source);
+    // Copies the source's pixels, size and format.
+    void Assign(const TBitmap& source);
+
+    // Reads a Windows bitmap file; a 0-byte file gives an empty bitmap.
+    void LoadFromBytes(std::vector<uint8_t> bytes) override;
+
+    // Copies the pixels one to one with the top-left corner at rect's top-left corner.
+    void Draw(TCanvas& canvas, const TRect& rect) override;
+
+    // Reports a change: the canvas calls it after drawing.
+    void NotifyChanged() { Changed(); }
+
+private:
+    void Resize(int width, int height);
+
+    int width_ = 0;
+    int height_ = 0;
+    TPixelFormat format_ = kScreenPixelFormat;
+    PixelBuffer pixels_;
+    std::unique_ptr<TCanvas> canvas_;
+};

@@ -1,0 +1,5 @@
+#include "platform/graphics/graphic.h"
+
+#include "platform/system/file.h"
+
+void TGraphic::LoadFromFile(const std::string& fileName) { LoadFromBytes(ReadPictureFile(fileName)); }

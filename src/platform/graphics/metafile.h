@@ -1,0 +1,27 @@
+// TMetafile: an enhanced (EMF) or placeable Windows (WMF) metafile, held whole and played
+// when drawn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/graphic.h"
+
+class TMetafile : public TGraphic {
+public:
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    bool Empty() const override { return bytes_.empty(); }
+
+    // The content decides the format: more than 100 bytes whose first record has type 1 and
+    // the " EMF" signature is enhanced; anything else must be a placeable WMF.
+    void LoadFromBytes(std::vector<uint8_t> bytes) override;
+
+    // Plays the metafile scaled to rect; whatever it does not paint is left as it was.
+    void Draw(TCanvas& canvas, const TRect& rect) override;
+
+private:
+    std::vector<uint8_t> bytes_;
+    int width_ = 0;
+    int height_ = 0;
+};
