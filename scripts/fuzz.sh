@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (the clang sanitizer build) and fuzzes each for the given number of
+# seconds (default 600), two at a time. New inputs go to fuzz-out/<target>/corpus, findings
+# (crash-*, leak-*, oom-*, timeout-*) to fuzz-out/<target>/.
+#   scripts/fuzz.sh [seconds] [target...]      targets: bmp ico jpeg emf wmf load
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}; shift || true
+targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(bmp ico jpeg emf wmf load)
+scripts/setup.sh
+scripts/build.sh sanitize
+export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
+
+seeds_of() {
+  local ctest_line
+  ctest_line=$(ctest --test-dir build/sanitize -N -V -R "^fuzz_replay_$1\$" | grep -m1 'Test command:')
+  echo "$ctest_line" | awk '{for (i = 5; i <= NF; i++) print $i}'
+}
+
+run_one() {
+  local t=$1 out=fuzz-out/$1
+  mkdir -p "$out/corpus"
+  mapfile -t seeds < <(seeds_of "$t")
+  build/sanitize/fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+    -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" >"$out/log.txt" 2>&1 || true
+  echo "== $t: $(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
+       "$(grep -oE 'cov: [0-9]+' "$out/log.txt" | tail -1) edges," \
+       "$(find "$out" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'oom-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' | wc -l) findings"
+}
+
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+  run_one "${targets[i]}" &
+  [ $((i + 1)) -lt ${#targets[@]} ] && run_one "${targets[i + 1]}" &
+  wait
+done
