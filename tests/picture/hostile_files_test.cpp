@@ -1,0 +1,177 @@
+// Every file of the shared corpora, whole and cut short at several lengths, loaded through the
+// kind its extension selects and converted as a load does: the answer is a picture or one of
+// our failures, never a crash or another kind of exception.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/picture_kinds.h"
+#include "picture/picture_to_bitmap.h"
+#include "platform/controls/image.h"
+#include "platform/failures/failures.h"
+#include "platform/graphics/picture.h"
+#include "platform/graphics/pixel_memory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Loads `bytes` as the kind registered for `extension` and converts it. Returns the failure's
+// message, or "" for a picture.
+std::string LoadAndConvert(const std::string& extension, std::vector<uint8_t> bytes) {
+    TImage image("Image1");
+    image.SetAutoSize(true);
+    try {
+        std::unique_ptr<TGraphic> graphic = FindFileFormat(extension)->create();
+        graphic->LoadFromBytes(std::move(bytes));
+        image.Picture().SetGraphic(std::move(graphic));
+        PictureToBitmap(image);
+        return "";
+    } catch (const Exception& e) {
+        EXPECT_FALSE(e.Message().empty());
+        return e.Message();
+    }
+}
+
+std::vector<fs::path> CorpusFiles() {
+    std::vector<fs::path> files;
+    for (const char* dir : {"bmpsuite", "libjpeg-turbo", "metafiles"}) {
+        const fs::path root = fs::path(VESPLIN_CORPUS_DIR) / dir;
+        if (!fs::exists(root)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string ext = FileExtension(entry.path().string());
+            if (entry.is_regular_file() && entry.path().parent_path().filename() != "reference" &&
+                FindFileFormat(ext))
+                files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class HostileFilesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterPictureKinds();
+        SetMaxPicturePixels(int64_t{64} << 20);
+    }
+    static void TearDownTestSuite() { SetMaxPicturePixels(0); }
+};
+
+TEST_F(HostileFilesTest, EveryCorpusFileCutShortGivesAPictureOrAMessage) {
+    const std::vector<fs::path> files = CorpusFiles();
+    ASSERT_GT(files.size(), 100u) << "the shared corpus is missing at " << VESPLIN_CORPUS_DIR;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> whole = ReadAll(path);
+        const std::string extension = FileExtension(path.string());
+        for (size_t length : {size_t{0}, size_t{1}, size_t{6}, size_t{14}, size_t{54}, size_t{100},
+                              whole.size() / 3, whole.size() / 2, whole.size() - 1, whole.size()}) {
+            if (length > whole.size()) continue;
+            LoadAndConvert(extension, std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
+        }
+    }
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+// A complete 8-bit RLE bitmap of 100,000 × 100,000 pixels in a few bytes: all of it is valid,
+// none of it can be held.
+std::vector<uint8_t> HugeRleBitmap() {
+    std::vector<uint8_t> b(14 + 40 + 4 * 2 + 2, 0);
+    b[0] = 'B', b[1] = 'M';
+    Put32(b, 2, uint32_t(b.size()));
+    Put32(b, 10, 14 + 40 + 8);  // pixels after the two palette entries
+    Put32(b, 14, 40);           // BITMAPINFOHEADER
+    Put32(b, 18, 100000);       // width
+    Put32(b, 22, 100000);       // height
+    Put16(b, 26, 1);            // planes
+    Put16(b, 28, 8);            // bits per pixel
+    Put32(b, 30, 1);            // BI_RLE8
+    Put32(b, 46, 2);            // colours used
+    b[b.size() - 1] = 1;        // 00 01: end of bitmap
+    return b;
+}
+
+TEST_F(HostileFilesTest, HugeDimensionsAreRefusedBeforeAllocation) {
+    struct Case {
+        const char* what;
+        std::string extension;
+        std::vector<uint8_t> bytes;
+        std::string loadMessage;     // "" when the load itself succeeds
+        std::string convertMessage;  // the conversion's failure after a successful load
+    };
+    std::vector<Case> cases;
+
+    std::vector<uint8_t> plain = HugeRleBitmap();
+    Put32(plain, 30, 0);  // uncompressed: the file would need 10^10 bytes of pixels
+    cases.push_back({"uncompressed bitmap, pixels missing", "bmp", plain, "Stream read error", ""});
+    cases.push_back({"complete RLE bitmap", "bmp", HugeRleBitmap(),
+                     "System Error.  Code: 12.\r\nCannot allocate memory", ""});
+
+    // JPEG says at most 65,535 × 65,535 in its frame header.
+    std::vector<uint8_t> jpeg = ReadAll(fs::path(VESPLIN_CORPUS_DIR) / "libjpeg-turbo/testorig.jpg");
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = jpeg[i + 6] = jpeg[i + 7] = jpeg[i + 8] = 0xFF;
+            break;
+        }
+    cases.push_back({"JPEG frame of 65535 x 65535", "jpg", jpeg, "", "Out of system resources"});
+
+    // An enhanced metafile whose frame (0.01 mm) spans 100,000 pixels at 96 per inch.
+    std::vector<uint8_t> emf = ReadAll(fs::path(VESPLIN_CORPUS_DIR) / "metafiles/uemf_test_mm_text_ref.emf");
+    Put32(emf, 8, 0), Put32(emf, 12, 0), Put32(emf, 16, 100000), Put32(emf, 20, 100000);
+    Put32(emf, 24, 0), Put32(emf, 28, 0), Put32(emf, 32, 2645833), Put32(emf, 36, 2645833);
+    cases.push_back({"EMF frame of 100000 pixels", "emf", emf, "", "Out of system resources"});
+
+    // A placeable metafile of 1,042 inches each way at one unit per inch.
+    std::vector<uint8_t> wmf = ReadAll(fs::path(VESPLIN_CORPUS_DIR) / "metafiles/inkscape_shapes.wmf");
+    Put16(wmf, 6, 0), Put16(wmf, 8, 0), Put16(wmf, 10, 1042), Put16(wmf, 12, 1042), Put16(wmf, 14, 1);
+    uint16_t checksum = 0;
+    for (size_t i = 0; i < 20; i += 2) checksum ^= uint16_t(wmf[i] | wmf[i + 1] << 8);
+    Put16(wmf, 20, checksum);
+    cases.push_back({"WMF box of 100032 pixels", "wmf", wmf, "", "Out of system resources"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImage image("Image1");
+        image.SetAutoSize(true);
+        std::unique_ptr<TGraphic> graphic = FindFileFormat(c.extension)->create();
+        try {
+            graphic->LoadFromBytes(c.bytes);
+            EXPECT_EQ("", c.loadMessage) << "the load succeeded";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.loadMessage);
+            continue;
+        }
+        EXPECT_GE(graphic->Width(), 65535);
+        EXPECT_GE(graphic->Height(), 65535);
+        image.Picture().SetGraphic(std::move(graphic));
+        try {
+            PictureToBitmap(image);
+            ADD_FAILURE() << "a picture this large was converted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.convertMessage);
+        }
+    }
+}
+
+}  // namespace
