@@ -1,7 +1,38 @@
 #include "platform/graphics/jpeg.h"
 
-#include "platform/failures/failures.h"
+#include <utility>
 
-// Placeholder until the reader lands.
-void TJPEGImage::LoadFromBytes(std::vector<uint8_t>) { throw EJPEG(0); }
-void TJPEGImage::Draw(TCanvas&, const TRect&) { throw EJPEG(0); }
+#include "platform/failures/failures.h"
+#include "platform/formats/jpeg_reader.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/pixel_memory.h"
+
+void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
+    // A 0-byte file has no header to read; it loads with no size and fails when drawn.
+    const JpegHeader header = bytes.empty() ? JpegHeader{} : ReadJpegHeader(bytes);
+    bytes_ = std::move(bytes);
+    width_ = header.width;
+    height_ = header.height;
+    loaded_ = true;
+    Changed();
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
+    // libjpeg's buffers are bounded by the picture's size: refuse what no bitmap could hold
+    // before it allocates anything.
+    if (!PictureFits(width_, height_)) throw EOutOfResources();
+    TBitmap& bitmap = canvas.Bitmap();
+    JpegTarget target;
+    if (!bitmap.Empty()) {
+        target.firstRow = bitmap.ScanLine(0);
+        target.stride = bitmap.BytesPerLine();
+        target.width = bitmap.Width();
+        target.height = bitmap.Height();
+    }
+    target.bytesPerPixel = TBitmap::BytesPerPixel(bitmap.PixelFormat());
+    target.left = rect.Left;
+    target.top = rect.Top;
+    DecodeJpeg(bytes_, target);
+    bitmap.NotifyChanged();
+}

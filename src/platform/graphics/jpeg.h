@@ -20,7 +20,9 @@ public:
     void LoadFromBytes(std::vector<uint8_t> bytes) override;
 
     // Decodes at full size with the floating-point inverse DCT and block smoothing, straight
-    // into the canvas's bitmap; grey files are quantised to at most 236 levels. Throws EJPEG.
+    // into the canvas's bitmap (clipped to it); grey files are quantised to at most 236 levels,
+    // CMYK files turned into RGB. Throws EJPEG with libjpeg's code, EOutOfResources for a
+    // picture beyond PictureFits, EInvalidGraphic for a progressive file with too many scans.
     void Draw(TCanvas& canvas, const TRect& rect) override;
 
 private:

@@ -1,0 +1,44 @@
+// The JPEG reader: libjpeg's decompression interface, driven the way its documentation
+// narrates it, with its fatal errors turned into our failures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// A progressive file may split its coefficients over any number of scans, and each scan walks
+// the whole coefficient buffer however few bytes it holds. Real encoders write about ten;
+// libjpeg-turbo's own fuzzers stop at 500, and so do we.
+inline constexpr int kMaxProgressiveScans = 500;
+
+struct JpegHeader {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+};
+
+// Reads the header (up to the first scan) for the size. Throws EJPEG with libjpeg's message
+// code when libjpeg cannot read it (not a JPEG, a 12-bit file, no image in it).
+JpegHeader ReadJpegHeader(std::span<const uint8_t> data);
+
+// Rows of a 24-bit (B, G, R) or 32-bit (B, G, R, 0xFF) bitmap to decode into. The decoded
+// picture's top-left corner lands at (left, top); whatever falls outside width × height is
+// clipped. firstRow may be null when width or height is 0.
+struct JpegTarget {
+    uint8_t* firstRow = nullptr;
+    size_t stride = 0;
+    int width = 0;
+    int height = 0;
+    int bytesPerPixel = 4;
+    int left = 0;
+    int top = 0;
+};
+
+// Decodes the whole file at full size with the floating-point inverse DCT and block smoothing.
+// Colour files are written 8 bits per channel; grey files go through libjpeg's one-pass
+// quantiser (236 levels, its default dither) and its colour map; CMYK and YCCK files are
+// turned into RGB (Adobe's inverted CMYK when the file carries Adobe's marker). Warnings are
+// ignored.
+// Throws EJPEG (libjpeg's message code) on a fatal libjpeg error, EOutOfResources for a size
+// beyond PictureFits, EInvalidGraphic for more than kMaxProgressiveScans scans.
+void DecodeJpeg(std::span<const uint8_t> data, const JpegTarget& target);
