@@ -1,0 +1,256 @@
+#include "imageops/convert_to_gray.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "imageops/gray_kernels.h"
+#include "platform/controls/image.h"
+#include "platform/graphics/bitmap.h"
+
+namespace {
+
+// The brightness as the 80-bit extended format computes it, step by step in the one order that
+// is right: the products, then red + green, then + blue, then the cut toward zero.
+int ExtendedGrey(int r, int g, int b) {
+    const long double pR = static_cast<long double>(r) * static_cast<long double>(gray::kRedWeight);
+    const long double pG = static_cast<long double>(g) * static_cast<long double>(gray::kGreenWeight);
+    const long double pB = static_cast<long double>(b) * static_cast<long double>(gray::kBlueWeight);
+    const long double s = pR + pG;
+    const long double t = s + pB;
+    return int(t);
+}
+
+// The same in double precision, which the extended format is needed to avoid.
+int DoubleGrey(int r, int g, int b) {
+    volatile double s = r * gray::kRedWeight + g * gray::kGreenWeight;
+    volatile double t = s + b * gray::kBlueWeight;
+    return int(t);
+}
+
+// Index of a pixel in the all-colours table: red highest.
+size_t ColourIndex(int r, int g, int b) { return (size_t(r) << 16) | (size_t(g) << 8) | size_t(b); }
+
+const std::vector<uint8_t>& ReferenceTable() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(size_t{1} << 24);
+        for (int r = 0; r < 256; ++r)
+            for (int g = 0; g < 256; ++g)
+                for (int b = 0; b < 256; ++b) t[ColourIndex(r, g, b)] = uint8_t(ExtendedGrey(r, g, b));
+        return t;
+    }();
+    return table;
+}
+
+TEST(GreyArithmetic, ExtendedFormulaHasTheKnownWholeNumberCasesAndDoubleDiffers) {
+    const auto& ref = ReferenceTable();
+    int whole = 0, giveN = 0, giveNMinus1 = 0, doubleDiffers = 0, above254 = 0;
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                const int grey = ref[ColourIndex(r, g, b)];
+                above254 += grey > 254;
+                doubleDiffers += DoubleGrey(r, g, b) != grey;
+                const int q = 299 * r + 587 * g + 114 * b;
+                if (q % 1000 != 0) {
+                    EXPECT_EQ(grey, q / 1000) << r << ' ' << g << ' ' << b;
+                    continue;
+                }
+                ++whole;
+                if (q == 0) continue;
+                if (grey == q / 1000) {
+                    ++giveN;
+                    EXPECT_GE(b, 51) << r << ' ' << g << ' ' << b;
+                } else if (grey == q / 1000 - 1) {
+                    ++giveNMinus1;
+                } else {
+                    ADD_FAILURE() << r << ' ' << g << ' ' << b << " gives " << grey;
+                }
+            }
+    EXPECT_EQ(whole, 16774);
+    EXPECT_EQ(giveN, 120);
+    EXPECT_EQ(giveNMinus1, 16653);
+    EXPECT_EQ(doubleDiffers, 13189);
+    EXPECT_EQ(above254, 0);
+    EXPECT_EQ(DoubleGrey(255, 255, 255), 255);
+}
+
+// Every kernel this machine runs, over all 16,777,216 pixels, against the extended reference.
+// The rows are cut into pieces of 1 to 37 pixels so that every tail length of every kernel runs.
+class GreyKernelTest : public ::testing::TestWithParam<gray::Kernel> {};
+
+TEST_P(GreyKernelTest, MatchesTheExtendedReferenceForEveryPixel) {
+    const auto& ref = ReferenceTable();
+    std::vector<uint8_t> row(3 * 65536);
+    for (int r = 0; r < 256; ++r) {
+        for (size_t i = 0; i < 65536; ++i) {
+            row[3 * i] = uint8_t(i);           // blue
+            row[3 * i + 1] = uint8_t(i >> 8);  // green
+            row[3 * i + 2] = uint8_t(r);
+        }
+        for (size_t start = 0, piece = 1; start < 65536; start += piece, piece = piece % 37 + 1) {
+            piece = std::min(piece, 65536 - start);
+            GetParam().run(row.data() + 3 * start, piece);
+        }
+        size_t wrong = 0;
+        for (size_t i = 0; i < 65536; ++i) {
+            const uint8_t want = ref[(size_t(r) << 16) | i];
+            if (row[3 * i] != want || row[3 * i + 1] != want || row[3 * i + 2] != want) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << GetParam().name << ": R " << r << " G " << (i >> 8) << " B " << (i & 255)
+                                  << " gives " << int(row[3 * i]) << ", want " << int(want);
+            }
+        }
+        ASSERT_EQ(wrong, 0u) << "red " << r;
+    }
+}
+
+// Each row length up to a few vector steps, in a buffer exactly that long (a sanitizer build
+// reports any read past it) followed by guard bytes in a second check.
+TEST_P(GreyKernelTest, TouchesNoByteAfterTheLastPixel) {
+    std::mt19937 random(7);
+    for (size_t pixels = 0; pixels <= 70; ++pixels) {
+        std::vector<uint8_t> exact(3 * pixels);
+        for (auto& byte : exact) byte = uint8_t(random());
+        std::vector<uint8_t> guarded = exact;
+        guarded.insert(guarded.end(), 64, 0xA5);
+        const std::vector<uint8_t> before = exact;
+
+        GetParam().run(exact.data(), pixels);
+        GetParam().run(guarded.data(), pixels);
+
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t want = uint8_t(ExtendedGrey(before[3 * i + 2], before[3 * i + 1], before[3 * i]));
+            ASSERT_EQ(exact[3 * i], want) << pixels << " pixels, pixel " << i;
+            ASSERT_EQ(exact[3 * i + 1], want);
+            ASSERT_EQ(exact[3 * i + 2], want);
+        }
+        for (size_t i = 3 * pixels; i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xA5) << pixels << " pixels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Available, GreyKernelTest, ::testing::ValuesIn(gray::AvailableKernels()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GreyKernels, PlainIsAlwaysThereAndLast) {
+    ASSERT_FALSE(gray::AvailableKernels().empty());
+    EXPECT_STREQ(gray::AvailableKernels().back().name, "plain");
+}
+
+struct RecordingView : ControlView {
+    int invalidated = 0;
+    void ControlInvalidated(TControl&) override { ++invalidated; }
+    void ControlRefresh(TControl&) override {}
+    void ControlBoundsChanged(TControl&) override {}
+};
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+class ConvertToGrayTest : public ::testing::Test {
+protected:
+    void SetUp() override { image.SetView(&view); }
+
+    // A picture of the given pixels, `width` to a row, in the screen's format.
+    TBitmap& Fill(const std::vector<Rgb>& pixels, int width) {
+        TBitmap& bitmap = image.Picture().Bitmap();
+        const int height = int(pixels.size()) / width;
+        bitmap.SetSize(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = bitmap.ScanLine(y) + 4 * x;
+                const Rgb c = pixels[size_t(y * width + x)];
+                p[0] = c.b, p[1] = c.g, p[2] = c.r;
+            }
+        return bitmap;
+    }
+
+    TImage image{"Image1"};
+    RecordingView view;
+};
+
+TEST_F(ConvertToGrayTest, KnownPixelsBecomeTheirGreyAndRowPaddingStays) {
+    struct Case {
+        Rgb in;
+        uint8_t grey;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0},      {{1, 1, 1}, 0},     {{2, 2, 2}, 1},      {{128, 128, 128}, 127},
+        {{255, 255, 255}, 254}, {{255, 0, 0}, 76}, {{0, 255, 0}, 149}, {{0, 0, 255}, 29},
+        {{50, 100, 200}, 96}, {{0, 2, 209}, 25}, {{4, 0, 86}, 11},
+    };
+    std::vector<Rgb> pixels;
+    for (const Case& c : cases) pixels.push_back(c.in);
+    // 11 pixels, one row: 33 bytes and 3 bytes of padding.
+    TBitmap& bitmap = Fill(pixels, int(pixels.size()));
+    bitmap.SetPixelFormat(pf24bit);
+    uint8_t* row = bitmap.ScanLine(0);
+    ASSERT_EQ(bitmap.BytesPerLine(), 36u);
+    row[33] = 0x11, row[34] = 0x22, row[35] = 0x33;
+    view.invalidated = 0;
+
+    ConvertToGray(image);
+
+    EXPECT_EQ(view.invalidated, 0) << "already 24-bit: the pixel writes mark nothing";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Rgb in = cases[i].in;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(row[3 * i + k], cases[i].grey) << int(in.r) << ' ' << int(in.g) << ' ' << int(in.b);
+    }
+    EXPECT_EQ(row[33], 0x11);
+    EXPECT_EQ(row[34], 0x22);
+    EXPECT_EQ(row[35], 0x33);
+}
+
+TEST_F(ConvertToGrayTest, ScreenFormatPictureBecomes24BitMarkedForRepaintAndMatchesReference) {
+    // Odd width, several rows: each row's padding must survive and each row be converted once.
+    const int width = 257, height = 61;
+    std::mt19937 random(11);
+    std::vector<Rgb> pixels(size_t(width) * height);
+    for (Rgb& p : pixels) p = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
+    TBitmap& bitmap = Fill(pixels, width);
+    view.invalidated = 0;
+
+    ConvertToGray(image);
+
+    EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+    EXPECT_GE(view.invalidated, 1);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const Rgb in = pixels[size_t(y * width + x)];
+            const uint8_t want = uint8_t(ExtendedGrey(in.r, in.g, in.b));
+            ASSERT_EQ(row[3 * x], want) << x << ',' << y;
+            ASSERT_EQ(row[3 * x + 1], want) << x << ',' << y;
+            ASSERT_EQ(row[3 * x + 2], want) << x << ',' << y;
+        }
+    }
+}
+
+TEST_F(ConvertToGrayTest, GreyDarkensByOneLevelPerPress) {
+    std::vector<Rgb> pixels;
+    for (int v = 0; v < 256; ++v) pixels.push_back({uint8_t(v), uint8_t(v), uint8_t(v)});
+    TBitmap& bitmap = Fill(pixels, 16);
+    for (int press = 1; press <= 255; ++press) {
+        ConvertToGray(image);
+        for (int v = 0; v < 256; ++v) {
+            const uint8_t* p = bitmap.ScanLine(v / 16) + 3 * (v % 16);
+            ASSERT_EQ(p[0], std::max(v - press, 0)) << "press " << press << ", value " << v;
+        }
+    }
+}
+
+TEST_F(ConvertToGrayTest, EmptyPictureIsNoFailure) {
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 4}}) {
+        TBitmap& bitmap = image.Picture().Bitmap();
+        bitmap.SetSize(w, h);
+        EXPECT_NO_THROW(ConvertToGray(image)) << w << 'x' << h;
+        EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+        bitmap.SetPixelFormat(pf32bit);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "imageops/draw_histogram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "imageops/channel_counts.h"
+#include "platform/controls/image.h"
+#include "platform/failures/failures.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+struct RecordingView : ControlView {
+    int invalidated = 0;
+    void ControlInvalidated(TControl&) override { ++invalidated; }
+    void ControlRefresh(TControl&) override {}
+    void ControlBoundsChanged(TControl&) override {}
+};
+
+// The source is an image area holding a bitmap we fill; the target a white 257 x 257 bitmap.
+class DrawHistogramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target.SetSize(257, 257);
+        source.SetView(&view);
+    }
+
+    // A picture of the given pixels, `width` to a row, in the screen's format.
+    TBitmap& Fill(const std::vector<Rgb>& pixels, int width) {
+        TBitmap& bitmap = source.Picture().Bitmap();
+        bitmap.SetPixelFormat(pf32bit);
+        const int height = int(pixels.size() / size_t(width));
+        bitmap.SetSize(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = bitmap.ScanLine(y) + 4 * x;
+                const Rgb c = pixels[size_t(y) * size_t(width) + size_t(x)];
+                p[0] = c.b, p[1] = c.g, p[2] = c.r;
+            }
+        return bitmap;
+    }
+
+    void Draw() { DrawHistogram(source, target.Canvas()); }
+
+    TColor At(int x, int y) {
+        const uint8_t* p = target.ScanLine(y) + 4 * x;
+        return TColor(p[2]) | TColor(p[1]) << 8 | TColor(p[0]) << 16;
+    }
+
+    // The highest pixel of `colour` in column x, or -1.
+    int Top(int x, TColor colour) {
+        for (int y = 0; y < 257; ++y)
+            if (At(x, y) == colour) return y;
+        return -1;
+    }
+
+    std::vector<uint8_t> TargetBytes() {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < 257; ++y) bytes.insert(bytes.end(), target.ScanLine(y), target.ScanLine(y) + 4 * 257);
+        return bytes;
+    }
+
+    TImage source{"Image1"};
+    RecordingView view;
+    TBitmap target;
+};
+
+// One red curve with two non-zero counts: `maximum` pixels of red 200 and `count` of red 100;
+// green and blue are 0 throughout, so their curves lie on the bottom row and at x = 0 only.
+// y(100) shows as the top of the red column 100, between two points on the bottom row.
+struct ScaleCase {
+    int maximum;
+    int count;
+    int y;
+};
+
+class HistogramScaleTest : public DrawHistogramTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(HistogramScaleTest, PeakHeightFollowsTheSinglePrecisionScale) {
+    const ScaleCase c = GetParam();
+    std::vector<Rgb> pixels(size_t(c.maximum), Rgb{200, 0, 0});
+    pixels.insert(pixels.end(), size_t(c.count), Rgb{100, 0, 0});
+    Fill(pixels, int(pixels.size()));
+
+    Draw();
+
+    EXPECT_EQ(Top(200, clRed), 0);
+    EXPECT_EQ(Top(100, clRed), c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HistogramScaleTest,
+                         ::testing::Values(ScaleCase{1, 1, 0}, ScaleCase{3, 1, 170}, ScaleCase{3, 2, 85},
+                                           ScaleCase{7, 3, 146},
+                                           ScaleCase{10, 5, 127},     // a double division gives 128
+                                           ScaleCase{100, 50, 128},   // a double scale gives 127
+                                           ScaleCase{1000, 500, 127}  // a double division gives 128
+                                           ));
+
+// A uniform picture: each curve lies on the bottom row and reaches the top row only at its
+// channel's value v, through (v - 1, 256) -> (v, 0) -> (v + 1, 256); at v = 255 the line ends
+// at (255, 0), which stays unset.
+TEST_F(DrawHistogramTest, UniformColourReachesTheTopRowOnlyAtEachValue) {
+    const Rgb colours[] = {{10, 128, 250}, {0, 77, 255}, {255, 0, 3}, {31, 255, 0}};
+    for (const Rgb c : colours) {
+        target.SetSize(0, 0);
+        target.SetSize(257, 257);
+        Fill(std::vector<Rgb>(15, c), 5);
+
+        Draw();
+
+        const std::pair<uint8_t, TColor> curves[] = {{c.r, clRed}, {c.g, clGreen}, {c.b, clBlue}};
+        for (int x = 0; x < 257; ++x) {
+            TColor want = clWhite;
+            for (auto [v, colour] : curves)
+                if (x == v && v != 255) want = colour;
+            EXPECT_EQ(At(x, 0), want) << "top row, x " << x << ", colour " << int(c.r) << ' ' << int(c.g) << ' '
+                                      << int(c.b);
+        }
+        for (int y = 0; y < 257; ++y) EXPECT_EQ(At(256, y), clWhite) << "column 256 is never drawn";
+        EXPECT_EQ(At(255, 256), clWhite) << "the last line ends there";
+        // Between the peaks the bottom row carries the last curve drawn.
+        for (int x = 0; x < 255; ++x) {
+            bool nearPeak = false;
+            for (auto [v, colour] : curves) nearPeak |= x + 1 >= v && x <= v + 1;
+            if (!nearPeak) {
+                EXPECT_EQ(At(x, 256), clBlue) << "bottom row, x " << x;
+            }
+        }
+    }
+}
+
+TEST_F(DrawHistogramTest, ValuesSharingTheMaximumBothReachTheTop) {
+    std::vector<Rgb> pixels(6, Rgb{40, 0, 0});
+    pixels.resize(12, Rgb{90, 0, 0});
+    pixels.resize(15, Rgb{150, 0, 0});
+    Fill(pixels, 3);
+
+    Draw();
+
+    EXPECT_EQ(Top(40, clRed), 0);
+    EXPECT_EQ(Top(90, clRed), 0);
+    EXPECT_EQ(Top(150, clRed), 127);  // 3 of 6: the float scale lies above 256 / 6, so not 128
+}
+
+TEST_F(DrawHistogramTest, GreyPictureShowsOnlyTheBlueCurve) {
+    std::vector<Rgb> pixels;
+    for (int i = 0; i < 40; ++i) {
+        const uint8_t v = uint8_t(i * i % 251);
+        pixels.push_back({v, v, v});
+    }
+    Fill(pixels, 8);
+
+    Draw();
+
+    int blue = 0;
+    for (int y = 0; y < 257; ++y)
+        for (int x = 0; x < 257; ++x) {
+            const TColor c = At(x, y);
+            ASSERT_TRUE(c == clWhite || c == clBlue) << x << ',' << y << ": " << std::hex << c;
+            blue += c == clBlue;
+        }
+    EXPECT_GT(blue, 256);
+}
+
+TEST_F(DrawHistogramTest, SecondDrawLiesOverTheFirstWithoutClearing) {
+    Fill(std::vector<Rgb>(4, Rgb{10, 20, 30}), 2);
+    Draw();
+    const std::vector<uint8_t> once = TargetBytes();
+    Draw();
+    EXPECT_EQ(TargetBytes(), once) << "the same picture sets the same pixels";
+
+    Fill(std::vector<Rgb>(4, Rgb{110, 120, 130}), 2);
+    Draw();
+    EXPECT_EQ(At(10, 0), clRed) << "the first picture's peaks stay";
+    EXPECT_EQ(At(20, 0), clGreen);
+    EXPECT_EQ(At(30, 0), clBlue);
+    EXPECT_EQ(At(110, 0), clRed);
+    EXPECT_EQ(At(120, 0), clGreen);
+    EXPECT_EQ(At(130, 0), clBlue);
+}
+
+TEST_F(DrawHistogramTest, SourceBecomes24BitMarkedForRepaintWithPixelsAndPaddingUnchanged) {
+    std::mt19937 random(3);
+    std::vector<Rgb> pixels(7 * 5);
+    for (Rgb& p : pixels) p = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
+    TBitmap& bitmap = Fill(pixels, 7);
+    bitmap.SetPixelFormat(pf24bit);
+    view.invalidated = 0;
+    std::vector<uint8_t> before;
+    for (int y = 0; y < 5; ++y) {
+        std::memset(bitmap.ScanLine(y) + 21, 0x5A, 3);  // the row's padding
+        before.insert(before.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + 24);
+    }
+
+    Draw();
+    EXPECT_EQ(view.invalidated, 0) << "already 24-bit: nothing to mark";
+    std::vector<uint8_t> after;
+    for (int y = 0; y < 5; ++y) after.insert(after.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + 24);
+    EXPECT_EQ(after, before);
+
+    Fill(pixels, 7);
+    view.invalidated = 0;
+    Draw();
+    EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+    EXPECT_GE(view.invalidated, 1);
+}
+
+TEST_F(DrawHistogramTest, EmptyPictureFailsBeforeAnyPenColourIsSet) {
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 3}}) {
+        TBitmap& bitmap = source.Picture().Bitmap();
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(w, h);
+        target.Canvas().Pen().Color = 0x123456;
+        const std::vector<uint8_t> before = TargetBytes();
+
+        try {
+            Draw();
+            ADD_FAILURE() << w << 'x' << h << ": no failure";
+        } catch (const EZeroDivide& e) {
+            EXPECT_EQ(e.Message(), "Floating point division by zero");
+        }
+        EXPECT_EQ(target.Canvas().Pen().Color, 0x123456u);
+        EXPECT_EQ(TargetBytes(), before);
+        EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+    }
+}
+
+// Every counting method against a count written out here, on odd and even widths, with runs
+// of equal pixels and noise, on pictures small and large enough for the pair tables.
+TEST(ChannelCounting, EveryMethodGivesTheSameCountsAsCountingOneByOne) {
+    std::mt19937 random(5);
+    for (size_t width : {1u, 2u, 3u, 7u, 64u, 1031u}) {
+        const size_t height = 1100000 / width / 8 + 3;
+        std::vector<uint8_t> rows(3 * width * height);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = (i / 97) % 3 ? uint8_t(random()) : uint8_t(i / 97);
+        histogram::ChannelCounts want;
+        for (size_t i = 0; i < rows.size(); i += 3) {
+            ++want.blue[rows[i]];
+            ++want.green[rows[i + 1]];
+            ++want.red[rows[i + 2]];
+        }
+        for (const auto& method : histogram::CountMethods()) {
+            histogram::ChannelCounter counter(method.method);
+            for (size_t y = 0; y < height; ++y) counter.AddRow(rows.data() + 3 * width * y, width);
+            const histogram::ChannelCounts got = counter.Result();
+            EXPECT_EQ(got.blue, want.blue) << method.name << ", width " << width;
+            EXPECT_EQ(got.green, want.green) << method.name << ", width " << width;
+            EXPECT_EQ(got.red, want.red) << method.name << ", width " << width;
+        }
+    }
+}
+
+}  // namespace
