@@ -1,6 +1,142 @@
+// The .bmp reader, top to bottom: file header, information header, validation, masks, colour
+// table, pixel data checks, allocation, rows. The steps themselves live in bmp_dib.cpp, shared
+// with the reader of the images inside icons.
+//
+// Choices where files differ from the documentation or from each other:
+// - Pixels skipped by run-length deltas and early end-of-line or end-of-bitmap markers take
+//   colour table entry 0, as they do when Windows expands such data into an 8-bit bitmap whose
+//   bits start at 0.
+// - A pixel whose colour index lies beyond the file's colour table makes the file invalid; the
+//   table is padded (with black) only so that decoding can never read outside it.
+// - Colour masks are scaled to 8 bits by value × 255 / largest value, rounded to nearest.
+// - Alpha is read and ignored: a bitmap is never transparent.
+// - JPEG or PNG inside a bitmap, OS/2 Huffman 1D and RLE24, and 64-bit pixels are refused as
+//   not valid: Windows makes no screen bitmap of them either.
 #include "platform/formats/bmp_reader.h"
 
-#include "platform/failures/failures.h"
+#include <algorithm>
+#include <cerrno>
 
-// Placeholder until the reader lands.
-void ReadBmp(std::span<const uint8_t>, TBitmap&) { throw EInvalidGraphic(kBitmapNotValid); }
+#include "platform/failures/failures.h"
+#include "platform/formats/bmp_dib.h"
+#include "platform/formats/byte_reader.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/pixel_memory.h"
+
+namespace {
+
+constexpr size_t kFileHeaderBytes = 14;
+
+struct FileHeader {
+    uint32_t fileSize = 0;
+    uint32_t pixelOffset = 0;
+};
+
+// "BM", the file size, two reserved words (OS/2 puts a cursor's hot spot there) and the offset
+// of the pixels.
+FileHeader ReadFileHeader(ByteReader& in) {
+    ByteReader header = in.Sub(kFileHeaderBytes);
+    if (header.U8() != 'B' || header.U8() != 'M') throw EInvalidGraphic(kBitmapNotValid);
+    FileHeader fh;
+    fh.fileSize = header.U32();
+    header.Skip(4);
+    fh.pixelOffset = header.U32();
+    // Some writers put the size of the headers alone in the size field, so only a size beyond
+    // the data is wrong: the file has lost its end.
+    if (fh.fileSize > in.Size()) throw EReadError();
+    return fh;
+}
+
+// Colour table entries in the file. Core headers have no count: their table is full, unless
+// the pixels begin before its end (such files are common).
+uint64_t ColourEntries(const dib::InfoHeader& header, const FileHeader& fh, size_t tableStart) {
+    uint64_t entries = dib::StatedColourEntries(header);
+    if (header.bitCount > 8) return 0;  // the table of a direct-colour file is only a hint
+    if (header.core && fh.pixelOffset >= tableStart)
+        entries = std::min<uint64_t>(entries, (fh.pixelOffset - tableStart) / 3);
+    return entries;
+}
+
+// The reader over the pixel data. For plain rows the whole of it must be in the file before
+// anything is allocated; run-length data may be short for a large picture, and is bounded by
+// the picture size check instead.
+ByteReader PixelData(ByteReader& in, const FileHeader& fh, const dib::InfoHeader& header,
+                     size_t headersEnd) {
+    if (fh.pixelOffset != 0) {
+        if (fh.pixelOffset < headersEnd) throw EInvalidGraphic(kBitmapNotValid);
+        in.Seek(fh.pixelOffset);
+    }
+    // A stated image size beyond the file is a file that has lost its end.
+    if (header.imageSize > in.Remaining()) throw EReadError();
+    const bool runLengths = header.compression == dib::Compression::kRle8 ||
+                            header.compression == dib::Compression::kRle4;
+    if (runLengths) return header.imageSize ? in.Sub(header.imageSize) : in.Sub(in.Remaining());
+    // Divide rather than multiply: row bytes (< 2^35) × height (< 2^31) could pass 64 bits.
+    if (dib::StoredRowBytes(header) > in.Remaining() / uint64_t(dib::AbsoluteHeight(header)))
+        throw EReadError();
+    return in.Sub(in.Remaining());
+}
+
+// Makes `bitmap` width × height in the screen's format. A picture that cannot be held fails as
+// the system does when it cannot make a bitmap: out of memory.
+void AllocateBitmap(TBitmap& bitmap, const dib::InfoHeader& header) {
+    const int64_t height = dib::AbsoluteHeight(header);
+    if (!PictureFits(header.width, height)) RaiseLastOSError(ENOMEM);
+    try {
+        bitmap.SetSize(0, 0);
+        bitmap.SetPixelFormat(kScreenPixelFormat);
+        bitmap.SetSize(int(header.width), int(height));
+    } catch (const EOutOfResources&) {
+        RaiseLastOSError(ENOMEM);
+    }
+}
+
+class BitmapTarget : public dib::PixelTarget {
+public:
+    explicit BitmapTarget(TBitmap& bitmap) : bitmap_(bitmap) {}
+    uint8_t* Row(int y) override { return bitmap_.ScanLine(y); }
+    bool KeepsAlpha() const override { return false; }
+
+private:
+    TBitmap& bitmap_;
+};
+
+// Every pixel in colour table entry 0, the colour of pixels that run-length data skips.
+void FillWithFirstEntry(TBitmap& bitmap, const dib::ColourTable& table) {
+    const dib::Rgb c = table.entries[0];
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            row[4 * x] = c.b;
+            row[4 * x + 1] = c.g;
+            row[4 * x + 2] = c.r;
+            row[4 * x + 3] = 0xFF;
+        }
+    }
+}
+
+}  // namespace
+
+void ReadBmp(std::span<const uint8_t> file, TBitmap& bitmap) {
+    ByteReader in(file);
+    const FileHeader fh = ReadFileHeader(in);
+    const dib::InfoHeader header = dib::ReadInfoHeader(in);
+    if (!dib::IsInfoHeaderValid(header)) throw EInvalidGraphic(kBitmapNotValid);
+    const dib::Masks masks = dib::ReadMasks(in, header);
+    const size_t headersEnd = in.Position();
+    const dib::ColourTable table =
+        dib::ReadColourTable(in, header, ColourEntries(header, fh, headersEnd));
+    ByteReader pixels = PixelData(in, fh, header, headersEnd);
+
+    AllocateBitmap(bitmap, header);
+    BitmapTarget target(bitmap);
+    dib::DecodeResult result;
+    if (header.compression == dib::Compression::kRle8 || header.compression == dib::Compression::kRle4) {
+        FillWithFirstEntry(bitmap, table);
+        result = dib::DecodeRleRows(pixels, header, table, target);
+    } else {
+        result = dib::DecodePlainRows(pixels, header, masks, table, target);
+    }
+    if (header.bitCount <= 8 && result.highestIndex >= table.count)
+        throw EInvalidGraphic(kBitmapNotValid);
+}
