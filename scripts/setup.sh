@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
-  qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev libpng-dev
+  qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev libpng-dev libxcb1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # the real program under a virtual display

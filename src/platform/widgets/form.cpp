@@ -1,0 +1,322 @@
+#include "platform/widgets/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <algorithm>
+#include <set>
+
+#include "platform/controls/image.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/image_area.h"
+
+// ---- TButton ----
+
+TButton::TButton(QWidget* parent, const std::string& name) : QPushButton(parent) {
+    setObjectName(QString::fromStdString(name));
+    // The focused button is the one Enter presses, and it shows the default-button border
+    // while it has the focus: auto-default gives both outside a dialog too.
+    setAutoDefault(true);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, [this] {
+        Application->Dispatch([this] {
+            if (OnClick) OnClick(this);
+        });
+    });
+}
+
+void TButton::SetCaption(const std::string& caption) {
+    QString text = QString::fromStdString(caption);
+    text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    setText(text);
+}
+
+// ---- Menu ----
+
+TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
+    items_.push_back(std::move(item));
+    return items_.back().get();
+}
+
+TMenuItem* TMainMenu::Add(std::unique_ptr<TMenuItem> item) {
+    items_.push_back(std::move(item));
+    return items_.back().get();
+}
+
+std::vector<QString> MenuLevelTexts(const std::vector<std::string>& captions) {
+    std::set<QChar> taken;
+    std::vector<QString> texts;
+    texts.reserve(captions.size());
+    for (const std::string& caption : captions) {
+        const QString plain = QString::fromStdString(caption);
+        if (caption == "-") {
+            texts.push_back(plain);
+            continue;
+        }
+        qsizetype keyAt = -1;
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            const QChar c = plain[i];
+            const char16_t u = c.toUpper().unicode();
+            const bool eligible = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z');
+            if (eligible && !taken.count(QChar(u))) {
+                taken.insert(QChar(u));
+                keyAt = i;
+                break;
+            }
+        }
+        QString text;
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            if (i == keyAt) text += QLatin1Char('&');
+            if (plain[i] == QLatin1Char('&'))
+                text += QLatin1String("&&");
+            else
+                text += plain[i];
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+namespace {
+
+std::vector<std::string> CaptionsOf(const std::vector<std::unique_ptr<TMenuItem>>& items) {
+    std::vector<std::string> captions;
+    for (const auto& item : items) captions.push_back(item->Caption());
+    return captions;
+}
+
+void WireItem(QAction* action, TMenuItem* item) {
+    item->SetAction(action);
+    action->setObjectName(QString::fromStdString(item->Name()));
+    QObject::connect(action, &QAction::triggered, action, [item] {
+        Application->Dispatch([item] {
+            if (item->OnClick) item->OnClick(item);
+        },
+                              item->ShowsDialog ? TApplication::Busy::No : TApplication::Busy::Yes);
+    });
+}
+
+void BuildSubmenu(QMenu* menu, const std::vector<std::unique_ptr<TMenuItem>>& items) {
+    const std::vector<QString> texts = MenuLevelTexts(CaptionsOf(items));
+    for (size_t i = 0; i < items.size(); ++i) {
+        TMenuItem* item = items[i].get();
+        if (item->IsSeparator()) {
+            item->SetAction(menu->addSeparator());
+        } else if (!item->Items().empty()) {
+            QMenu* sub = menu->addMenu(texts[i]);
+            item->SetAction(sub->menuAction());
+            BuildSubmenu(sub, item->Items());
+        } else {
+            WireItem(menu->addAction(texts[i]), item);
+        }
+    }
+}
+
+}  // namespace
+
+// ---- TOpenDialog ----
+
+bool TOpenDialog::Execute() {
+    // Qt's own dialog, not the desktop's, so that it behaves the same everywhere. AnyFile
+    // accepts a typed name of a file that does not exist; the load then reports it.
+    QFileDialog dialog(owner_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
+    if (!FileName.empty()) {
+        const QFileInfo last(QFile::decodeName(QByteArray::fromStdString(FileName)));
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    FileName = QFile::encodeName(chosen.first()).toStdString();
+    return true;
+}
+
+// ---- TForm ----
+
+TForm::TForm(TApplication* owner) : QMainWindow(nullptr), owner_(owner) {
+    setFocusPolicy(Qt::NoFocus);
+    // The window's font at its design size in pixels, so that the captions fit their buttons
+    // the same way at every screen density.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    // Always in the window, never moved to a desktop-wide menu bar: the client area's place
+    // depends on it.
+    menuBar()->setNativeMenuBar(false);
+
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    scroller_->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidgetResizable(false);
+    client_ = new QWidget;
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    client_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidget(client_);  // fills its background with the palette's button face
+    client_->setAutoFillBackground(true);
+    scroller_->viewport()->setAutoFillBackground(true);
+    scroller_->viewport()->installEventFilter(this);
+    setCentralWidget(scroller_);
+
+    // F10 reaches the menu bar, as Alt does.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] { Application->Dispatch([this] { EnterMenuBar(); }, TApplication::Busy::No); });
+}
+
+TForm::~TForm() {
+    // The image areas go with their widgets; none must call back into a half-destroyed form.
+    for (TImageArea* area : imageAreas_) area->OnBoundsChanged = nullptr;
+}
+
+void TForm::SetOuterBounds(int left, int top, int width, int height) {
+    outerSize_ = QSize(width, height);
+    outerSizeFitted_ = false;
+    // Without a frame (no window manager) the outer size is the window's size; with one, the
+    // frame's share is taken off once it is known (FitOuterSize).
+    move(left, top);
+    resize(width, height);
+}
+
+void TForm::FitOuterSize() {
+    if (outerSizeFitted_ || outerSize_.isEmpty()) return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0) return;
+    outerSizeFitted_ = true;
+    resize(outerSize_ - frame);
+}
+
+QWidget* TForm::ClientViewport() const { return scroller_->viewport(); }
+
+TImage* TForm::CreateImage(const std::string& name, int left, int top, int width, int height) {
+    auto* area = new TImageArea(client_, name);
+    imageAreas_.push_back(area);
+    area->Image().SetBounds(left, top, width, height);
+    area->OnBoundsChanged = [this] { UpdateScrollRange(); };
+    // Buttons lie above every image area, whatever the order of creation.
+    for (QObject* child : client_->children())
+        if (auto* button = qobject_cast<TButton*>(child)) button->raise();
+    UpdateScrollRange();
+    return &area->Image();
+}
+
+TImageArea* TForm::ImageAreaOf(const TImage& image) const {
+    for (TImageArea* area : imageAreas_)
+        if (&area->Image() == &image) return area;
+    return nullptr;
+}
+
+TButton* TForm::CreateButton(const std::string& name, const std::string& caption, int left, int top, int width,
+                             int height) {
+    auto* button = new TButton(client_, name);
+    button->SetCaption(caption);
+    button->SetBounds(left, top, width, height);
+    button->raise();
+    UpdateScrollRange();
+    return button;
+}
+
+void TForm::SetTabOrder(const std::vector<TButton*>& order) {
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    firstInTabOrder_ = order.empty() ? nullptr : order.front();
+    if (firstInTabOrder_) firstInTabOrder_->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::SetMenu(TMainMenu& menu) {
+    QMenuBar* bar = menuBar();
+    const std::vector<QString> texts = MenuLevelTexts(CaptionsOf(menu.Items()));
+    for (size_t i = 0; i < menu.Items().size(); ++i) {
+        TMenuItem* item = menu.Items()[i].get();
+        if (item->IsSeparator()) {
+            item->SetAction(bar->addSeparator());
+        } else if (!item->Items().empty()) {
+            QMenu* sub = bar->addMenu(texts[i]);
+            sub->setObjectName(QString::fromStdString(item->Name()));
+            item->SetAction(sub->menuAction());
+            BuildSubmenu(sub, item->Items());
+        } else {
+            WireItem(bar->addAction(texts[i]), item);
+        }
+    }
+}
+
+void TForm::EnterMenuBar() {
+    // The menu bar enters keyboard navigation on a lone Alt press and release; F10 plays that.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(target, &over);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+QSize TForm::ScrollRange() const {
+    int right = 0, bottom = 0;
+    for (QObject* child : client_->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isHidden()) continue;
+        const QRect g = widget->geometry();
+        right = std::max(right, g.x() + g.width());
+        bottom = std::max(bottom, g.y() + g.height());
+    }
+    return {right, bottom};
+}
+
+void TForm::UpdateScrollRange() {
+    // The content is exactly as large as the range, or as the visible part when that is larger:
+    // the scroll bars then show only when a control reaches beyond the client area.
+    const QSize range = ScrollRange();
+    const QSize visible = scroller_->viewport()->size();
+    const QSize content(std::max(range.width(), visible.width()), std::max(range.height(), visible.height()));
+    if (client_->size() != content) client_->resize(content);
+}
+
+void TForm::DoCreate() {
+    Application->Dispatch([this] {
+        if (OnCreate) OnCreate(this);
+    },
+                          TApplication::Busy::No);
+    // The system window exists from here on, before the window is first shown.
+    winId();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Application->Dispatch([this] {
+        if (Application->MainForm() == this) Application->Terminate();
+    },
+                          TApplication::Busy::No);
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstInTabOrder_ && !QApplication::focusWidget()) firstInTabOrder_->setFocus(Qt::OtherFocusReason);
+    // A window manager's frame is known only once the window is mapped.
+    QTimer::singleShot(0, this, [this] {
+        Application->Dispatch([this] { FitOuterSize(); }, TApplication::Busy::No);
+    });
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroller_->viewport() && event->type() == QEvent::Resize) {
+        Application->Dispatch([this] { UpdateScrollRange(); }, TApplication::Busy::No);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
