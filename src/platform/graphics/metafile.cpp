@@ -1,7 +1,41 @@
 #include "platform/graphics/metafile.h"
 
-#include "platform/failures/failures.h"
+#include <QImage>
 
-// Placeholder until the reader lands.
-void TMetafile::LoadFromBytes(std::vector<uint8_t>) { throw EInvalidGraphic(kMetafileNotValid); }
-void TMetafile::Draw(TCanvas&, const TRect&) {}
+#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/formats/metafile/painter_canvas.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+
+void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
+    // Throws before anything changes, so a failed load leaves this graphic as it was.
+    const metafile::MetafileInfo info = metafile::ReadMetafileHeader(bytes);
+    bytes_ = std::move(bytes);
+    width_ = info.width;
+    height_ = info.height;
+    Changed();
+}
+
+// Plays onto the bitmap's pixels in place. A damaged record ends the playing without a
+// failure: what was drawn before it stays, as the system's player leaves it.
+void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
+    TBitmap& target = canvas.Bitmap();
+    if (Empty() || target.Empty() || rect.Width() == 0 || rect.Height() == 0) return;
+    const metafile::MetafileInfo info = metafile::ReadMetafileHeader(bytes_);
+    const bool wide = target.PixelFormat() == pf32bit;
+    QImage view(target.ScanLine(0), target.Width(), target.Height(), qsizetype(target.BytesPerLine()),
+                wide ? QImage::Format_RGB32 : QImage::Format_BGR888);
+    {
+        metafile::PainterCanvas painter(view);
+        metafile::PlayMetafile(bytes_, info, painter, QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()),
+                               QRectF(0, 0, target.Width(), target.Height()));
+    }
+    if (wide) {
+        // Raster operations may have touched the unused byte; it stays 0xFF.
+        for (int y = 0; y < target.Height(); ++y) {
+            uint8_t* row = target.ScanLine(y);
+            for (int x = 0; x < target.Width(); ++x) row[4 * size_t(x) + 3] = 0xFF;
+        }
+    }
+    target.NotifyChanged();
+}

@@ -1,0 +1,707 @@
+#include "platform/formats/metafile/device_context.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/failures/failures.h"
+
+namespace metafile {
+
+// ---- Object table ----
+
+bool ObjectTable::Put(uint32_t index, GdiObject object) {
+    if (index >= kMaxObjects) return false;
+    if (index >= slots_.size()) slots_.resize(size_t(index) + 1);
+    slots_[index] = std::move(object);
+    return true;
+}
+
+bool ObjectTable::Add(GdiObject object) {
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.top();
+        free_.pop();
+    } else {
+        if (nextFresh_ >= kMaxObjects) return false;
+        index = nextFresh_++;
+    }
+    if (index >= slots_.size()) slots_.resize(size_t(index) + 1);
+    slots_[index] = std::move(object);
+    return true;
+}
+
+const GdiObject* ObjectTable::Get(uint32_t index) const {
+    if (index >= slots_.size() || std::holds_alternative<std::monostate>(slots_[index])) return nullptr;
+    return &slots_[index];
+}
+
+void ObjectTable::Delete(uint32_t index) {
+    if (!Get(index)) return;  // only an occupied slot becomes free, once
+    slots_[index] = std::monostate{};
+    if (index < nextFresh_) free_.push(index);
+}
+
+// ---- Raster operations ----
+
+RasterOp RasterOpFromRop3(uint32_t rop) {
+    switch ((rop >> 16) & 0xFF) {
+        case 0x00: return RasterOp::Black;
+        case 0xFF: return RasterOp::White;
+        case 0xAA: return RasterOp::Nop;
+        case 0x55: return RasterOp::NotDest;
+        case 0xEE: return RasterOp::Or;
+        case 0x88: return RasterOp::And;
+        case 0x66: return RasterOp::Xor;
+        case 0x5A: return RasterOp::Xor;  // PATINVERT
+        case 0x33: return RasterOp::NotCopy;
+        default: return RasterOp::Copy;
+    }
+}
+
+// ---- Construction and coordinates ----
+
+DeviceContext::DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToOutput,
+                             QSizeF pixelsPerMm, const QRectF& outputBounds)
+    : canvas_(canvas), deviceToOutput_(deviceToOutput), pixelsPerMm_(pixelsPerMm),
+      outputBounds_(outputBounds) {}
+
+QTransform DeviceContext::LogicalToOutput() const {
+    const DcState& s = state_;
+    double sx = 1, sy = 1;
+    switch (s.mapMode) {
+        // Fixed modes: a logical unit is a physical length; y grows upward.
+        case MM_LOMETRIC: sx = 0.1; sy = -0.1; break;
+        case MM_HIMETRIC: sx = 0.01; sy = -0.01; break;
+        case MM_LOENGLISH: sx = 0.254; sy = -0.254; break;
+        case MM_HIENGLISH: sx = 0.0254; sy = -0.0254; break;
+        case MM_TWIPS: sx = 25.4 / 1440; sy = -25.4 / 1440; break;
+        case MM_ISOTROPIC:
+        case MM_ANISOTROPIC: {
+            const double wx = s.windowExt.width() ? s.windowExt.width() : 1;
+            const double wy = s.windowExt.height() ? s.windowExt.height() : 1;
+            sx = s.viewportExt.width() / wx;
+            sy = s.viewportExt.height() / wy;
+            if (s.mapMode == MM_ISOTROPIC) {
+                // One unit is as long both ways: the smaller scale wins, signs stay.
+                const double m = std::min(std::fabs(sx), std::fabs(sy));
+                sx = std::copysign(m, sx);
+                sy = std::copysign(m, sy);
+            }
+            break;
+        }
+        default: break;
+    }
+    if (s.mapMode >= MM_LOMETRIC && s.mapMode <= MM_TWIPS) {
+        sx *= pixelsPerMm_.width();
+        sy *= pixelsPerMm_.height();
+    }
+    const QTransform page(sx, 0, 0, sy, s.viewportOrg.x() - s.windowOrg.x() * sx,
+                          s.viewportOrg.y() - s.windowOrg.y() * sy);
+    return s.world * page * deviceToOutput_;
+}
+
+double DeviceContext::ScaleX() const {
+    const QTransform t = LogicalToOutput();
+    return std::hypot(t.m11(), t.m12());
+}
+
+double DeviceContext::ScaleY() const {
+    const QTransform t = LogicalToOutput();
+    return std::hypot(t.m21(), t.m22());
+}
+
+// ---- State ----
+
+void DeviceContext::Save() {
+    if (saved_.size() >= kMaxSaveDepth) throw EInvalidGraphic(kMetafileNotValid);
+    saved_.push_back(state_);
+}
+
+bool DeviceContext::Restore(int level) {
+    // Negative counts back from the newest state; positive names a level (1 = the first save).
+    int64_t keep;
+    if (level < 0) keep = int64_t(saved_.size()) + level;
+    else keep = int64_t(level) - 1;
+    if (level == 0 || keep < 0 || keep >= int64_t(saved_.size())) return false;
+    state_ = saved_[size_t(keep)];
+    saved_.resize(size_t(keep));
+    ApplyClip();
+    return true;
+}
+
+void DeviceContext::SelectObject(const GdiObject& object) {
+    if (auto* pen = std::get_if<LogPen>(&object)) state_.pen = *pen;
+    else if (auto* brush = std::get_if<LogBrush>(&object)) state_.brush = *brush;
+    else if (auto* font = std::get_if<LogFont>(&object)) state_.font = *font;
+    else if (auto* region = std::get_if<Region>(&object)) SelectClip(region->shape, RGN_COPY);
+}
+
+bool DeviceContext::SelectStock(uint32_t number) {
+    auto brush = [&](BrushSpec::Kind kind, QColor c) { state_.brush = LogBrush{kind, c, 0, {}}; };
+    auto pen = [&](uint32_t style, QColor c) { state_.pen = LogPen{style, 0, c, false, {}}; };
+    switch (number) {
+        case 0: brush(BrushSpec::Solid, Qt::white); break;
+        case 1: brush(BrushSpec::Solid, QColor(192, 192, 192)); break;
+        case 2: brush(BrushSpec::Solid, QColor(128, 128, 128)); break;
+        case 3: brush(BrushSpec::Solid, QColor(64, 64, 64)); break;
+        case 4: brush(BrushSpec::Solid, Qt::black); break;
+        case 5: brush(BrushSpec::Null, Qt::black); break;
+        case 6: pen(0, Qt::white); break;
+        case 7: pen(0, Qt::black); break;
+        case 8: pen(5, Qt::black); break;  // PS_NULL
+        case 10: case 11: case 12: case 13: case 14: case 16: case 17:
+            state_.font = LogFont{};
+            state_.font.height = -12;
+            state_.font.face = (number == 10 || number == 11 || number == 16) ? "Courier New" : "Arial";
+            break;
+        case 15: break;  // the default palette: we have none
+        case 18: brush(BrushSpec::Solid, Qt::white); break;  // DC_BRUSH
+        case 19: pen(0, Qt::black); break;                   // DC_PEN
+        default: return false;
+    }
+    return true;
+}
+
+// ---- Pens, brushes, modes ----
+
+PenSpec DeviceContext::Pen() const {
+    const LogPen& lp = state_.pen;
+    PenSpec pen;
+    const uint32_t style = lp.style & 0x0F;
+    if (style == 5) {  // PS_NULL
+        pen.null = true;
+        return pen;
+    }
+    pen.color = lp.color;
+    const bool geometric = (lp.style & 0x000F0000) == 0x00010000;
+    double width = lp.width * std::sqrt(std::fabs(LogicalToOutput().determinant()));
+    if (lp.extended && !geometric) width = 0;  // cosmetic pens are always one pixel
+    // Below one and a half pixels a pen draws as one pixel, as the system's pens do.
+    if (width < 1.5) width = 0;
+    pen.width = width;
+    if (lp.extended) {
+        switch (lp.style & 0x0F00) {
+            case 0x0100: pen.cap = Qt::SquareCap; break;
+            case 0x0200: pen.cap = Qt::FlatCap; break;
+            default: pen.cap = Qt::RoundCap;
+        }
+        switch (lp.style & 0xF000) {
+            case 0x1000: pen.join = Qt::BevelJoin; break;
+            case 0x2000: pen.join = Qt::MiterJoin; break;
+            default: pen.join = Qt::RoundJoin;
+        }
+    }
+    // A one-pixel line leaves out its end pixel, as a flat cap does.
+    if (width == 0) pen.cap = Qt::FlatCap;
+    pen.miterLimit = state_.miterLimit;
+    // Plain pens wider than a pixel are always solid; extended geometric pens keep dashes.
+    const bool dashed = width == 0 || (lp.extended && geometric);
+    const double unit = width == 0 ? 1.0 : 1.0 / 3.0;  // one-pixel dashes are in pixels
+    auto dashes = [&](std::initializer_list<double> d) {
+        pen.style = Qt::CustomDashLine;
+        for (double v : d) pen.dashes.push_back(std::max(v * unit, 0.5));
+    };
+    if (dashed) {
+        switch (style) {
+            case 1: dashes({18, 6}); break;
+            case 2: dashes({3, 3}); break;
+            case 3: dashes({9, 6, 3, 6}); break;
+            case 4: dashes({9, 3, 3, 3, 3, 3}); break;
+            case 8: dashes({1, 1}); break;  // PS_ALTERNATE
+            case 7:                          // PS_USERSTYLE, logical units
+                if (!lp.userDashes.empty()) {
+                    pen.style = Qt::CustomDashLine;
+                    const double scale = ScaleX() / std::max(width, 1.0);
+                    for (double v : lp.userDashes) pen.dashes.push_back(std::max(v * scale, 0.5));
+                    if (pen.dashes.size() % 2) pen.dashes.push_back(pen.dashes.back());
+                }
+                break;
+            default: break;
+        }
+    }
+    return pen;
+}
+
+BrushSpec DeviceContext::Brush(const LogBrush& lb) const {
+    BrushSpec b;
+    b.kind = lb.kind;
+    b.color = lb.color;
+    b.pattern = lb.pattern;
+    if (lb.kind == BrushSpec::Hatched) {
+        static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        b.hatch = lb.hatch >= 0 && lb.hatch < 6 ? kHatches[lb.hatch] : Qt::HorPattern;
+        if (state_.bkMode == OPAQUE) b.background = state_.bkColor;
+    }
+    return b;
+}
+
+RasterOp DeviceContext::Rop2() const {
+    switch (state_.rop2) {
+        case 1: return RasterOp::Black;
+        case 4: return RasterOp::NotCopy;
+        case 6: return RasterOp::NotDest;
+        case 7: return RasterOp::Xor;
+        case 9: return RasterOp::And;
+        case 11: return RasterOp::Nop;
+        case 15: return RasterOp::Or;
+        case 16: return RasterOp::White;
+        default: return RasterOp::Copy;
+    }
+}
+
+Qt::FillRule DeviceContext::FillRule() const {
+    return state_.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+}
+
+// ---- Drawing ----
+
+void DeviceContext::FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op) {
+    if (brush.kind == BrushSpec::Null || op == RasterOp::Nop) return;
+    canvas_.FillPath(output, Brush(brush), op);
+}
+
+void DeviceContext::StrokeOutput(const QPainterPath& output) {
+    const PenSpec pen = Pen();
+    if (pen.null || Rop2() == RasterOp::Nop) return;
+    canvas_.StrokePath(output, pen, Rop2());
+}
+
+void DeviceContext::CheckPathSize() const {
+    if (size_t(path_.elementCount()) > kMaxPathElements) throw EInvalidGraphic(kMetafileNotValid);
+}
+
+void DeviceContext::AppendToPath(const QPainterPath& output, bool closed) {
+    path_.addPath(output);
+    if (closed) pathNeedsMove_ = true;
+    CheckPathSize();
+}
+
+// One shape in logical coordinates: recorded into the open path, or filled (when closed) with
+// the brush and outlined with the pen.
+void DeviceContext::Emit(const QPainterPath& logical, bool closed) {
+    QPainterPath output = LogicalToOutput().map(logical);
+    output.setFillRule(FillRule());
+    if (inPath_) {
+        AppendToPath(output, closed);
+        return;
+    }
+    if (closed) FillOutput(output, state_.brush, Rop2());
+    StrokeOutput(output);
+}
+
+void DeviceContext::MoveTo(QPointF p) {
+    state_.current = p;
+    if (inPath_) pathNeedsMove_ = true;
+}
+
+void DeviceContext::LineTo(QPointF p) {
+    Polyline(QPolygonF{p}, true);
+}
+
+void DeviceContext::Polyline(const QPolygonF& points, bool to) {
+    if (points.isEmpty()) return;
+    const QTransform t = LogicalToOutput();
+    if (inPath_) {
+        int i = 0;
+        if (to) {
+            if (pathNeedsMove_ || path_.elementCount() == 0) path_.moveTo(t.map(state_.current));
+        } else {
+            path_.moveTo(t.map(points[0]));
+            i = 1;
+        }
+        for (; i < points.size(); ++i) path_.lineTo(t.map(points[i]));
+        pathNeedsMove_ = false;
+        CheckPathSize();
+    } else {
+        QPainterPath path;
+        if (to) {
+            path.moveTo(state_.current);
+            for (const QPointF& p : points) path.lineTo(p);
+        } else {
+            path.addPolygon(points);
+        }
+        if (path.elementCount() >= 2) StrokeOutput(t.map(path));
+    }
+    if (to) state_.current = points.back();
+}
+
+void DeviceContext::PolyBezier(const QPolygonF& points, bool to) {
+    QPainterPath path;
+    int i = 0;
+    if (to) {
+        path.moveTo(state_.current);
+    } else {
+        if (points.isEmpty()) return;
+        path.moveTo(points[0]);
+        i = 1;
+    }
+    for (; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
+    if (to && i > 0) state_.current = points[i - 1];
+    if (inPath_) {
+        QPainterPath output = LogicalToOutput().map(path);
+        if (to && !pathNeedsMove_ && path_.elementCount() > 0) {
+            // Continue the open figure instead of starting a new one.
+            for (int e = 1; e < output.elementCount(); e += 3)
+                path_.cubicTo(output.elementAt(e), output.elementAt(e + 1), output.elementAt(e + 2));
+            CheckPathSize();
+        } else {
+            AppendToPath(output, false);
+        }
+        pathNeedsMove_ = false;
+        return;
+    }
+    StrokeOutput(LogicalToOutput().map(path));
+}
+
+void DeviceContext::Polygons(const std::vector<QPolygonF>& polygons) {
+    QPainterPath path;
+    for (const QPolygonF& poly : polygons) {
+        if (poly.size() < 2) continue;
+        path.addPolygon(poly);
+        path.closeSubpath();
+    }
+    if (!path.isEmpty()) Emit(path, true);
+}
+
+void DeviceContext::Polylines(const std::vector<QPolygonF>& polylines) {
+    QPainterPath path;
+    for (const QPolygonF& poly : polylines) {
+        if (poly.size() >= 2) path.addPolygon(poly);
+    }
+    if (!path.isEmpty()) Emit(path, false);
+}
+
+void DeviceContext::Rectangle(const QRectF& box) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(box.normalized()));
+    path.closeSubpath();
+    Emit(path, true);
+}
+
+void DeviceContext::RoundRect(const QRectF& box, QSizeF corner) {
+    QPainterPath path;
+    path.addRoundedRect(box.normalized(), std::fabs(corner.width()) / 2, std::fabs(corner.height()) / 2);
+    Emit(path, true);
+}
+
+void DeviceContext::Ellipse(const QRectF& box) {
+    QPainterPath path;
+    path.addEllipse(box.normalized());
+    Emit(path, true);
+}
+
+QPainterPath DeviceContext::ArcPath(const QRectF& rawBox, QPointF start, QPointF end, ArcKind kind) const {
+    const QRectF box = rawBox.normalized();
+    const QPointF c = box.center();
+    const double rx = std::max(box.width() / 2, 1e-9), ry = std::max(box.height() / 2, 1e-9);
+    // The radials from the centre through the two points cut the ellipse at these parametric
+    // angles (degrees, counter-clockwise as seen with y downward).
+    auto angle = [&](QPointF p) {
+        return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180 / std::numbers::pi;
+    };
+    const double a0 = angle(start), a1 = angle(end);
+    // Arcs run counter-clockwise on the output unless the clockwise direction is set; a
+    // mapping that mirrors the picture mirrors the logical direction too.
+    bool clockwise = state_.clockwiseArcs;
+    if (LogicalToOutput().determinant() < 0) clockwise = !clockwise;
+    double sweep = clockwise ? a1 - a0 : a1 - a0;
+    if (!clockwise) {
+        while (sweep <= 0) sweep += 360;
+    } else {
+        while (sweep >= 0) sweep -= 360;
+    }
+    QPainterPath path;
+    if (kind == ArcKind::Pie) {
+        path.moveTo(c);
+        path.arcTo(box, a0, sweep);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(box, a0);
+        path.arcTo(box, a0, sweep);
+        if (kind == ArcKind::Chord) path.closeSubpath();
+    }
+    return path;
+}
+
+void DeviceContext::Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind) {
+    QPainterPath path = ArcPath(box, start, end, kind);
+    if (kind == ArcKind::ArcTo) {
+        // A line from the current position to the arc's start, then the arc.
+        QPainterPath joined;
+        joined.moveTo(state_.current);
+        joined.lineTo(path.elementAt(0));
+        joined.connectPath(path);
+        state_.current = joined.currentPosition();
+        path = joined;
+    }
+    Emit(path, kind == ArcKind::Chord || kind == ArcKind::Pie);
+}
+
+void DeviceContext::AngleArc(QPointF centre, double radius, double startDeg, double sweepDeg) {
+    if (!std::isfinite(startDeg) || !std::isfinite(sweepDeg)) return;
+    sweepDeg = std::clamp(sweepDeg, -3600.0, 3600.0);
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath path;
+    path.moveTo(state_.current);
+    path.arcTo(box, startDeg, sweepDeg);
+    state_.current = path.currentPosition();
+    Emit(path, false);
+}
+
+void DeviceContext::SetPixel(QPointF p, QColor color) {
+    canvas_.SetPixel(LogicalToOutput().map(p), color);
+}
+
+void DeviceContext::FillOutputShape(const QPainterPath& shape, const LogBrush& brush, RasterOp op) {
+    FillOutput(shape, brush, op);
+}
+
+void DeviceContext::FrameOutputShape(const QPainterPath& shape, const LogBrush& brush, QSizeF stroke) {
+    // The frame is the band between the shape and the shape shrunk by the stroke size.
+    const double w = std::max(1.0, std::fabs(stroke.width()) * ScaleX());
+    const double h = std::max(1.0, std::fabs(stroke.height()) * ScaleY());
+    QPainterPath inner;
+    for (const QPolygonF& poly : shape.toFillPolygons()) {
+        const QRectF r = poly.boundingRect().adjusted(w, h, -w, -h);
+        if (r.isValid()) inner.addRect(r);
+    }
+    FillOutput(shape.subtracted(inner), brush, RasterOp::Copy);
+}
+
+void DeviceContext::PatternBlit(const QRectF& box, RasterOp op) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(box.normalized()));
+    path.closeSubpath();
+    const QPainterPath output = LogicalToOutput().map(path);
+    switch (op) {
+        case RasterOp::Black:
+        case RasterOp::White:
+            canvas_.FillPath(output, BrushSpec{BrushSpec::Solid, op == RasterOp::Black ? Qt::black : Qt::white},
+                             RasterOp::Copy);
+            break;
+        case RasterOp::NotDest:
+            canvas_.FillPath(output, BrushSpec{BrushSpec::Solid, Qt::white}, RasterOp::NotDest);
+            break;
+        case RasterOp::Nop: break;
+        default: FillOutput(output, state_.brush, op == RasterOp::Xor ? RasterOp::Xor : RasterOp::Copy);
+    }
+}
+
+void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool vertical) {
+    const QRectF r = box.normalized();
+    QPainterPath path;
+    path.addPolygon(QPolygonF(r));
+    path.closeSubpath();
+    const QTransform t = LogicalToOutput();
+    const QPainterPath output = t.map(path);
+    const QRect bounds = output.boundingRect().toAlignedRect().intersected(outputBounds_.toAlignedRect());
+    if (bounds.isEmpty()) return;
+    // The gradient is painted into an image of the box's output bounds, then drawn as one.
+    const QPointF a = t.map(r.topLeft()) - QPointF(bounds.topLeft());
+    const QPointF b = t.map(vertical ? r.bottomLeft() : r.topRight()) - QPointF(bounds.topLeft());
+    QImage image(bounds.size(), QImage::Format_RGB32);
+    QLinearGradient gradient(a, b);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    {
+        QPainter p(&image);
+        p.fillRect(image.rect(), gradient);
+    }
+    const QRectF target(bounds);
+    canvas_.DrawImage(image, QRectF(image.rect()),
+                      QPolygonF{target.topLeft(), target.topRight(), target.bottomLeft()}, RasterOp::Copy);
+}
+
+void DeviceContext::GradientTriangle(const QPolygonF& triangle, QColor flat) {
+    QPainterPath path;
+    path.addPolygon(triangle);
+    path.closeSubpath();
+    FillOutput(LogicalToOutput().map(path), LogBrush{BrushSpec::Solid, flat, 0, {}}, RasterOp::Copy);
+}
+
+// ---- Paths ----
+
+void DeviceContext::BeginPath() {
+    inPath_ = true;
+    path_ = QPainterPath();
+    pathNeedsMove_ = true;
+}
+
+void DeviceContext::EndPath() { inPath_ = false; }
+
+void DeviceContext::AbortPath() {
+    inPath_ = false;
+    path_ = QPainterPath();
+}
+
+void DeviceContext::CloseFigure() {
+    if (inPath_ && path_.elementCount() > 0) {
+        path_.closeSubpath();
+        pathNeedsMove_ = true;
+    }
+}
+
+void DeviceContext::FillPath() {
+    path_.setFillRule(FillRule());
+    FillOutput(path_, state_.brush, Rop2());
+    path_ = QPainterPath();
+}
+
+void DeviceContext::StrokePath() {
+    StrokeOutput(path_);
+    path_ = QPainterPath();
+}
+
+void DeviceContext::StrokeAndFillPath() {
+    path_.setFillRule(FillRule());
+    FillOutput(path_, state_.brush, Rop2());
+    StrokeOutput(path_);
+    path_ = QPainterPath();
+}
+
+void DeviceContext::SelectClipPath(int mode) {
+    path_.setFillRule(FillRule());
+    CombineClip(path_, mode);
+    path_ = QPainterPath();
+}
+
+// ---- Clipping ----
+
+void DeviceContext::ApplyClip() { canvas_.SetClip(state_.clip); }
+
+void DeviceContext::CombineClip(const QPainterPath& rawShape, int mode) {
+    // Boolean operations want a closed, simple fill; the winding rule keeps overlaps inside.
+    QPainterPath shape = rawShape.simplified();
+    QPainterPath current;
+    if (state_.clip) {
+        current = *state_.clip;
+    } else {
+        current.addRect(outputBounds_);
+    }
+    switch (mode) {
+        case RGN_AND: current = current.intersected(shape); break;
+        case RGN_OR: current = current.united(shape); break;
+        case RGN_XOR: current = current.united(shape).subtracted(current.intersected(shape)); break;
+        case RGN_DIFF: current = current.subtracted(shape); break;
+        case RGN_COPY: current = shape; break;
+        default: return;
+    }
+    if (current.elementCount() > kMaxClipElements) throw EInvalidGraphic(kMetafileNotValid);
+    state_.clip = current;
+    ApplyClip();
+}
+
+void DeviceContext::IntersectClip(const QRectF& logical) {
+    QPainterPath p;
+    p.addPolygon(QPolygonF(logical.normalized()));
+    p.closeSubpath();
+    CombineClip(LogicalToOutput().map(p), RGN_AND);
+}
+
+void DeviceContext::ExcludeClip(const QRectF& logical) {
+    QPainterPath p;
+    p.addPolygon(QPolygonF(logical.normalized()));
+    p.closeSubpath();
+    CombineClip(LogicalToOutput().map(p), RGN_DIFF);
+}
+
+void DeviceContext::SelectClip(const std::optional<QPainterPath>& shape, int mode) {
+    if (!shape) {
+        if (mode == RGN_COPY) {
+            state_.clip.reset();
+            ApplyClip();
+        }
+        return;
+    }
+    CombineClip(*shape, mode);
+}
+
+void DeviceContext::OffsetClip(QPointF logicalOffset) {
+    if (!state_.clip) return;
+    const QTransform t = LogicalToOutput();
+    const QPointF d = t.map(logicalOffset) - t.map(QPointF(0, 0));
+    state_.clip = state_.clip->translated(d);
+    ApplyClip();
+}
+
+// ---- Text ----
+
+void DeviceContext::Text(QPointF reference, const QString& text, const std::vector<double>& advances,
+                         unsigned options, const std::optional<QRectF>& rect) {
+    const QTransform t = LogicalToOutput();
+    if (rect && (options & ETO_OPAQUE)) {
+        QPainterPath box;
+        box.addPolygon(QPolygonF(rect->normalized()));
+        box.closeSubpath();
+        canvas_.FillPath(t.map(box), BrushSpec{BrushSpec::Solid, state_.bkColor}, RasterOp::Copy);
+    }
+    if (text.isEmpty()) return;
+    const LogFont& lf = state_.font;
+    const bool updateCp = state_.textAlign & TA_UPDATECP;
+    if (updateCp) reference = state_.current;
+
+    TextRun run;
+    run.text = text;
+    run.origin = t.map(reference);
+    run.color = state_.textColor;
+    if (state_.bkMode == OPAQUE) run.background = state_.bkColor;
+    run.align = state_.textAlign & ~unsigned(TA_UPDATECP);
+    run.font.family = lf.face;
+    run.font.height = std::fabs(double(lf.height)) * ScaleY();
+    run.font.cellHeight = lf.height > 0;
+    if (lf.height == 0) run.font.height = 12 * ScaleY();  // the default size
+    run.font.width = std::fabs(double(lf.width)) * ScaleX();
+    run.font.weight = lf.weight;
+    run.font.italic = lf.italic;
+    run.font.underline = lf.underline;
+    run.font.strikeOut = lf.strikeOut;
+
+    // The escapement turns the baseline counter-clockwise as seen; with a mirroring mapping
+    // the logical direction is mirrored back so that text never reads upside down.
+    const double e = lf.escapement / 10.0 * std::numbers::pi / 180;
+    const bool mirrored = t.determinant() < 0;
+    const QPointF dir(std::cos(e), mirrored ? std::sin(e) : -std::sin(e));
+    const QPointF outDir = t.map(dir) - t.map(QPointF(0, 0));
+    run.angle = std::atan2(-outDir.y(), outDir.x()) * 180 / std::numbers::pi;
+    const double along = std::hypot(outDir.x(), outDir.y());
+    double total = 0;
+    for (double a : advances) {
+        run.advances.push_back(a * along);
+        total += a;
+    }
+    if (updateCp && !advances.empty()) state_.current = reference + dir * total;
+
+    if (rect && (options & ETO_CLIPPED)) {
+        const std::optional<QPainterPath> saved = state_.clip;
+        QPainterPath box;
+        box.addPolygon(QPolygonF(rect->normalized()));
+        box.closeSubpath();
+        CombineClip(t.map(box), RGN_AND);
+        canvas_.DrawText(run);
+        state_.clip = saved;
+        ApplyClip();
+        return;
+    }
+    canvas_.DrawText(run);
+}
+
+// ---- Bitmaps ----
+
+void DeviceContext::Image(const QImage& image, const QRectF& source, const QRectF& box, RasterOp op) {
+    if (op == RasterOp::Nop) return;
+    if (op == RasterOp::Black || op == RasterOp::White || op == RasterOp::NotDest) {
+        PatternBlit(box, op);
+        return;
+    }
+    const QRectF src = source.intersected(QRectF(image.rect()));
+    if (src.isEmpty()) return;
+    const QTransform t = LogicalToOutput();
+    canvas_.DrawImage(image, src, QPolygonF{t.map(box.topLeft()), t.map(box.topRight()), t.map(box.bottomLeft())},
+                      op);
+}
+
+}  // namespace metafile

@@ -1,0 +1,212 @@
+// DeviceContext: the drawing state that EMF and WMF records change (mapping, transforms,
+// selected objects, colours and modes, the path, the clip, the saved states) and the drawing
+// operations they ask for, in the file's logical coordinates. It turns them into the calls of
+// a MetafileCanvas in output pixels.
+#pragma once
+
+#include <QPainterPath>
+#include <QTransform>
+#include <cstdint>
+#include <optional>
+#include <queue>
+#include <variant>
+#include <vector>
+
+#include "platform/formats/metafile/metafile_canvas.h"
+
+namespace metafile {
+
+// Saved states beyond this are refused; real producers nest a handful.
+inline constexpr size_t kMaxSaveDepth = 1024;
+// Object slots: both formats count them in 16 bits.
+inline constexpr size_t kMaxObjects = 65535;
+// Points in one path bracket; each costs bytes of the file, this bounds what a path can hold
+// when records repeat shapes that cost no points (ellipses, arcs, rectangles).
+inline constexpr size_t kMaxPathElements = 1 << 22;
+// A clip built by many rectangle operations grows with each; past this it is refused rather
+// than making each further operation slower.
+inline constexpr int kMaxClipElements = 1 << 16;
+
+// GDI's constants that both formats share.
+enum MapMode { MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS,
+               MM_ISOTROPIC, MM_ANISOTROPIC };
+enum BkMode { TRANSPARENT = 1, OPAQUE = 2 };
+enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
+enum RegionMode { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
+enum TextAlignBits : unsigned { TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8,
+                                TA_BASELINE = 24 };
+enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_PDY = 0x2000 };
+
+struct LogPen {
+    uint32_t style = 0;      // PS_* style, end cap, join and type bits
+    double width = 0;        // logical units; 0 is one pixel
+    QColor color = Qt::black;
+    bool extended = false;   // from an extended pen: caps and joins come from its bits
+    std::vector<double> userDashes;  // PS_USERSTYLE, logical units
+};
+
+struct LogBrush {
+    BrushSpec::Kind kind = BrushSpec::Solid;
+    QColor color = Qt::white;
+    int hatch = 0;           // HS_* style
+    QImage pattern;
+};
+
+struct LogFont {
+    int32_t height = 0;      // logical; negative: character height, positive: cell height
+    int32_t width = 0;
+    int32_t escapement = 0;  // tenths of a degree
+    int32_t weight = 400;
+    bool italic = false, underline = false, strikeOut = false;
+    uint8_t charSet = 1;     // DEFAULT_CHARSET
+    QString face;
+};
+
+// A region's shape in output pixels; palettes and other objects only hold a slot.
+struct Region {
+    QPainterPath shape;
+};
+struct OtherObject {};
+
+using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Region, OtherObject>;
+
+// The object table. EMF names its slots; WMF gives each new object the lowest free slot.
+class ObjectTable {
+public:
+    // EMF: store at `index`; false (nothing stored) past the limit.
+    bool Put(uint32_t index, GdiObject object);
+    // WMF: store at the lowest free slot (a heap of freed slots keeps this logarithmic).
+    bool Add(GdiObject object);
+    const GdiObject* Get(uint32_t index) const;
+    void Delete(uint32_t index);
+
+private:
+    std::vector<GdiObject> slots_;
+    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> free_;
+    uint32_t nextFresh_ = 0;
+};
+
+struct DcState {
+    int mapMode = MM_TEXT;
+    QPointF windowOrg, viewportOrg;
+    QSizeF windowExt{1, 1}, viewportExt{1, 1};
+    QTransform world;
+    LogPen pen;
+    LogBrush brush;
+    LogFont font;
+    QColor textColor = Qt::black;
+    QColor bkColor = Qt::white;
+    int bkMode = OPAQUE;
+    unsigned textAlign = 0;
+    int fillMode = ALTERNATE;
+    int rop2 = 13;  // R2_COPYPEN
+    double miterLimit = 10;
+    bool clockwiseArcs = false;
+    QPointF current;  // logical
+    std::optional<QPainterPath> clip;  // output pixels
+};
+
+enum class ArcKind { Arc, Chord, Pie, ArcTo };
+
+class DeviceContext {
+public:
+    // `deviceToOutput` maps the file's device units onto output pixels; `pixelsPerMm` is the
+    // device's resolution (for the metric and English mapping modes); `outputBounds` is the
+    // whole output, the clip's starting shape.
+    DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToOutput, QSizeF pixelsPerMm,
+                  const QRectF& outputBounds);
+
+    DcState& State() { return state_; }
+    ObjectTable& Objects() { return objects_; }
+
+    // Coordinates.
+    QTransform LogicalToOutput() const;
+    const QTransform& DeviceToOutput() const { return deviceToOutput_; }
+    // Output length of one logical unit along x and y.
+    double ScaleX() const;
+    double ScaleY() const;
+
+    // State.
+    void Save();
+    // Negative: that many levels back; positive: the absolute level. False when it does not exist.
+    bool Restore(int level);
+    void SelectObject(const GdiObject& object);
+    // Stock objects by number (WHITE_BRUSH 0 … DC_PEN 19); false when unknown.
+    bool SelectStock(uint32_t number);
+
+    // Drawing, in logical coordinates.
+    void MoveTo(QPointF p);
+    void LineTo(QPointF p);
+    // `to`: start at the current position and move it to the last point.
+    void Polyline(const QPolygonF& points, bool to);
+    void PolyBezier(const QPolygonF& points, bool to);
+    void Polygons(const std::vector<QPolygonF>& polygons);
+    void Polylines(const std::vector<QPolygonF>& polylines);
+    void Rectangle(const QRectF& box);
+    void RoundRect(const QRectF& box, QSizeF corner);
+    void Ellipse(const QRectF& box);
+    void Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
+    void AngleArc(QPointF centre, double radius, double startDeg, double sweepDeg);
+    void SetPixel(QPointF p, QColor color);
+    // Fills a shape given in output pixels with a brush (regions, pattern blits).
+    void FillOutputShape(const QPainterPath& shape, const LogBrush& brush, RasterOp op);
+    void FrameOutputShape(const QPainterPath& shape, const LogBrush& brush, QSizeF logicalStroke);
+    // A rectangle filled with the current brush under a raster operation (PatBlt).
+    void PatternBlit(const QRectF& box, RasterOp op);
+    void GradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
+    void GradientTriangle(const QPolygonF& triangle, QColor flat);
+
+    // Paths.
+    void BeginPath();
+    void EndPath();
+    void AbortPath();
+    void CloseFigure();
+    void FillPath();
+    void StrokePath();
+    void StrokeAndFillPath();
+    void SelectClipPath(int mode);
+
+    // Clipping.
+    void IntersectClip(const QRectF& logical);
+    void ExcludeClip(const QRectF& logical);
+    // `shape` in output pixels; none with RGN_COPY removes the clip.
+    void SelectClip(const std::optional<QPainterPath>& shape, int mode);
+    void OffsetClip(QPointF logicalOffset);
+
+    // Text at `reference` (logical), with optional advances in logical units and the
+    // ETO_OPAQUE/ETO_CLIPPED rectangle.
+    void Text(QPointF reference, const QString& text, const std::vector<double>& advances,
+              unsigned options, const std::optional<QRectF>& rect);
+
+    // Bitmaps: `source` of `image` into the logical rectangle `box` (sides may be negative).
+    void Image(const QImage& image, const QRectF& source, const QRectF& box, RasterOp op);
+
+private:
+    void Emit(const QPainterPath& logical, bool closed);
+    void FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op);
+    void StrokeOutput(const QPainterPath& output);
+    void ApplyClip();
+    void CombineClip(const QPainterPath& shape, int mode);
+    PenSpec Pen() const;
+    BrushSpec Brush(const LogBrush& brush) const;
+    RasterOp Rop2() const;
+    Qt::FillRule FillRule() const;
+    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
+    void AppendToPath(const QPainterPath& output, bool closed);
+    void CheckPathSize() const;
+
+    MetafileCanvas& canvas_;
+    QTransform deviceToOutput_;
+    QSizeF pixelsPerMm_;
+    QRectF outputBounds_;
+    DcState state_;
+    std::vector<DcState> saved_;
+    ObjectTable objects_;
+    bool inPath_ = false;
+    bool pathNeedsMove_ = true;
+    QPainterPath path_;  // output pixels
+};
+
+RasterOp RasterOpFromRop3(uint32_t rop);
+
+}  // namespace metafile

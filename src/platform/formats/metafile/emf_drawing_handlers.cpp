@@ -1,0 +1,239 @@
+// EMF handlers: lines, shapes and curves, paths, clipping and regions.
+#include <QPainterPathStroker>
+
+#include "platform/failures/failures.h"
+#include "platform/formats/metafile/emf_records.h"
+
+namespace metafile {
+namespace {
+
+enum : uint32_t {
+    EMR_POLYBEZIER = 2, EMR_POLYGON, EMR_POLYLINE, EMR_POLYBEZIERTO, EMR_POLYLINETO,
+    EMR_POLYPOLYLINE, EMR_POLYPOLYGON, EMR_SETPIXELV = 15, EMR_OFFSETCLIPRGN = 26, EMR_MOVETOEX,
+    EMR_EXCLUDECLIPRECT = 29, EMR_INTERSECTCLIPRECT, EMR_ANGLEARC = 41, EMR_ELLIPSE, EMR_RECTANGLE,
+    EMR_ROUNDRECT, EMR_ARC, EMR_CHORD, EMR_PIE, EMR_LINETO = 54, EMR_ARCTO, EMR_POLYDRAW,
+    EMR_BEGINPATH = 59, EMR_ENDPATH, EMR_CLOSEFIGURE, EMR_FILLPATH, EMR_STROKEANDFILLPATH,
+    EMR_STROKEPATH, EMR_FLATTENPATH, EMR_WIDENPATH, EMR_SELECTCLIPPATH, EMR_ABORTPATH,
+    EMR_FILLRGN = 71, EMR_FRAMERGN, EMR_INVERTRGN, EMR_PAINTRGN, EMR_EXTSELECTCLIPRGN,
+    EMR_POLYBEZIER16 = 85, EMR_POLYGON16, EMR_POLYLINE16, EMR_POLYBEZIERTO16, EMR_POLYLINETO16,
+    EMR_POLYPOLYLINE16, EMR_POLYPOLYGON16, EMR_POLYDRAW16,
+};
+
+bool Small(uint32_t type) { return type >= EMR_POLYBEZIER16; }
+
+// POLY* records: bounds, count, points.
+QPolygonF ReadPoly(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    ReadRectL(r);
+    const uint32_t count = r.U32();
+    QPolygonF points = ReadPoints(r, count, Small(rec.type));
+    c.Spend(count);
+    return points;
+}
+
+void Poly(const EmfRecord& rec, EmfContext& c) {
+    const QPolygonF points = ReadPoly(rec, c);
+    switch (Small(rec.type) ? rec.type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : rec.type) {
+        case EMR_POLYBEZIER: c.dc.PolyBezier(points, false); break;
+        case EMR_POLYBEZIERTO: c.dc.PolyBezier(points, true); break;
+        case EMR_POLYGON: c.dc.Polygons({points}); break;
+        case EMR_POLYLINE: c.dc.Polyline(points, false); break;
+        case EMR_POLYLINETO: c.dc.Polyline(points, true); break;
+        default: break;
+    }
+}
+
+// POLYPOLY* records: bounds, number of polygons, total points, the counts, then the points.
+// The counts must add up to the total, and the total must fit in the record.
+void PolyPoly(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    ReadRectL(r);
+    const uint32_t polys = r.U32();
+    const uint32_t total = r.U32();
+    if (polys > r.Remaining() / 4) throw EReadError();
+    std::vector<uint32_t> counts(polys);
+    uint64_t sum = 0;
+    for (uint32_t& n : counts) {
+        n = r.U32();
+        sum += n;
+    }
+    if (sum != total) throw EInvalidGraphic(kMetafileNotValid);
+    const QPolygonF all = ReadPoints(r, total, Small(rec.type));
+    c.Spend(uint64_t(total) + polys);
+    std::vector<QPolygonF> shapes;
+    shapes.reserve(polys);
+    qsizetype at = 0;
+    for (uint32_t n : counts) {
+        shapes.push_back(all.mid(at, qsizetype(n)));
+        at += qsizetype(n);
+    }
+    const bool polygon = rec.type == EMR_POLYPOLYGON || rec.type == EMR_POLYPOLYGON16;
+    if (polygon) c.dc.Polygons(shapes);
+    else c.dc.Polylines(shapes);
+}
+
+// POLYDRAW: points and a type byte each (move, line, Bézier, with a close-figure bit).
+void PolyDraw(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    ReadRectL(r);
+    const uint32_t count = r.U32();
+    const QPolygonF points = ReadPoints(r, count, rec.type == EMR_POLYDRAW16);
+    const auto types = r.Bytes(count);
+    c.Spend(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t kind = types[i] & 6;
+        if (kind == 6) {
+            c.dc.MoveTo(points[i]);
+        } else if (kind == 4 && i + 2 < count) {
+            c.dc.PolyBezier(QPolygonF{points[i], points[i + 1], points[i + 2]}, true);
+            i += 2;
+        } else {
+            c.dc.LineTo(points[i]);
+        }
+        if (types[i] & 1) c.dc.CloseFigure();
+    }
+}
+
+void Arcs(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const QRectF box = ReadRectL(r);
+    const QPointF start = ReadPointL(r), end = ReadPointL(r);
+    ArcKind kind = ArcKind::Arc;
+    if (rec.type == EMR_CHORD) kind = ArcKind::Chord;
+    if (rec.type == EMR_PIE) kind = ArcKind::Pie;
+    if (rec.type == EMR_ARCTO) kind = ArcKind::ArcTo;
+    c.dc.Arc(box, start, end, kind);
+}
+
+// Region records carry their shape in device units.
+QPainterPath DeviceRegion(const EmfContext& c, std::span<const uint8_t> data) {
+    return c.dc.DeviceToOutput().map(ReadRegionData(ByteReader(data)));
+}
+
+void FillRegion(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    ReadRectL(r);
+    const uint32_t size = r.U32();
+    uint32_t brushIndex = 0;
+    QSizeF stroke;
+    if (rec.type == EMR_FILLRGN || rec.type == EMR_FRAMERGN) brushIndex = r.U32();
+    if (rec.type == EMR_FRAMERGN) {
+        const double w = r.S32(), h = r.S32();
+        stroke = QSizeF(w, h);
+    }
+    const QPainterPath shape = DeviceRegion(c, rec.Range(r.Position(), size));
+    LogBrush brush = c.dc.State().brush;
+    if (rec.type == EMR_FILLRGN || rec.type == EMR_FRAMERGN) {
+        const GdiObject* o = c.dc.Objects().Get(brushIndex);
+        if (brushIndex & 0x80000000) {
+            // A stock brush: select it on a saved state to learn it, then come back.
+            c.dc.Save();
+            c.dc.SelectStock(brushIndex & 0x7FFFFFFF);
+            brush = c.dc.State().brush;
+            c.dc.Restore(-1);
+        } else if (o && std::holds_alternative<LogBrush>(*o)) {
+            brush = std::get<LogBrush>(*o);
+        } else {
+            return;
+        }
+    }
+    switch (rec.type) {
+        case EMR_FRAMERGN: c.dc.FrameOutputShape(shape, brush, stroke); break;
+        case EMR_INVERTRGN:
+            c.dc.FillOutputShape(shape, LogBrush{BrushSpec::Solid, Qt::white, 0, {}}, RasterOp::NotDest);
+            break;
+        default: c.dc.FillOutputShape(shape, brush, RasterOp::Copy);
+    }
+}
+
+void ExtSelectClipRegion(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const uint32_t size = r.U32();
+    const int mode = int(r.U32());
+    if (size == 0) {
+        c.dc.SelectClip(std::nullopt, mode);  // RGN_COPY without data: no clip
+        return;
+    }
+    c.dc.SelectClip(DeviceRegion(c, rec.Range(r.Position(), size)), mode);
+}
+
+void WidenPath(const EmfRecord&, EmfContext&) {
+    // Widening needs the pen's outline as a path; a stroke of the path draws the same pixels
+    // when it is later stroked, so it is left as it is.
+}
+
+}  // namespace
+
+void AddEmfDrawingHandlers(EmfHandlerTable& t) {
+    for (uint32_t type : {EMR_POLYBEZIER, EMR_POLYGON, EMR_POLYLINE, EMR_POLYBEZIERTO, EMR_POLYLINETO,
+                          EMR_POLYBEZIER16, EMR_POLYGON16, EMR_POLYLINE16, EMR_POLYBEZIERTO16,
+                          EMR_POLYLINETO16})
+        t[type] = Poly;
+    for (uint32_t type : {EMR_POLYPOLYLINE, EMR_POLYPOLYGON, EMR_POLYPOLYLINE16, EMR_POLYPOLYGON16})
+        t[type] = PolyPoly;
+    t[EMR_POLYDRAW] = PolyDraw;
+    t[EMR_POLYDRAW16] = PolyDraw;
+    t[EMR_SETPIXELV] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        const QPointF p = ReadPointL(r);
+        c.dc.SetPixel(p, ReadColorRef(r));
+    };
+    t[EMR_MOVETOEX] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        c.dc.MoveTo(ReadPointL(r));
+    };
+    t[EMR_LINETO] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        c.dc.LineTo(ReadPointL(r));
+    };
+    t[EMR_RECTANGLE] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        c.dc.Rectangle(ReadRectL(r));
+    };
+    t[EMR_ELLIPSE] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        c.dc.Ellipse(ReadRectL(r));
+    };
+    t[EMR_ROUNDRECT] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        const QRectF box = ReadRectL(r);
+        const double w = r.S32(), h = r.S32();
+        c.dc.RoundRect(box, QSizeF(w, h));
+    };
+    for (uint32_t type : {EMR_ARC, EMR_CHORD, EMR_PIE, EMR_ARCTO}) t[type] = Arcs;
+    t[EMR_ANGLEARC] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        const QPointF centre = ReadPointL(r);
+        const double radius = r.U32();
+        const float start = std::bit_cast<float>(r.U32()), sweep = std::bit_cast<float>(r.U32());
+        c.dc.AngleArc(centre, radius, start, sweep);
+    };
+
+    t[EMR_BEGINPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.BeginPath(); };
+    t[EMR_ENDPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.EndPath(); };
+    t[EMR_ABORTPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.AbortPath(); };
+    t[EMR_CLOSEFIGURE] = [](const EmfRecord&, EmfContext& c) { c.dc.CloseFigure(); };
+    t[EMR_FILLPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.FillPath(); };
+    t[EMR_STROKEPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.StrokePath(); };
+    t[EMR_STROKEANDFILLPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.StrokeAndFillPath(); };
+    t[EMR_SELECTCLIPPATH] = [](const EmfRecord& rec, EmfContext& c) { c.dc.SelectClipPath(int(rec.Params().U32())); };
+    t[EMR_FLATTENPATH] = [](const EmfRecord&, EmfContext&) {};  // curves are drawn as curves anyway
+    t[EMR_WIDENPATH] = WidenPath;
+
+    t[EMR_INTERSECTCLIPRECT] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        c.dc.IntersectClip(ReadRectL(r));
+    };
+    t[EMR_EXCLUDECLIPRECT] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        c.dc.ExcludeClip(ReadRectL(r));
+    };
+    t[EMR_OFFSETCLIPRGN] = [](const EmfRecord& rec, EmfContext& c) {
+        ByteReader r = rec.Params();
+        c.dc.OffsetClip(ReadPointL(r));
+    };
+    t[EMR_EXTSELECTCLIPRGN] = ExtSelectClipRegion;
+    for (uint32_t type : {EMR_FILLRGN, EMR_FRAMERGN, EMR_INVERTRGN, EMR_PAINTRGN}) t[type] = FillRegion;
+}
+
+}  // namespace metafile

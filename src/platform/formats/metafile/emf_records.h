@@ -1,0 +1,69 @@
+// The EMF record envelope and the handler table, shared by the handler families.
+#pragma once
+
+#include <QPolygonF>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/formats/byte_reader.h"
+#include "platform/formats/metafile/device_context.h"
+#include "platform/formats/metafile/metafile_reader.h"
+
+namespace metafile {
+
+// One record that passed the envelope's checks: its type and all its bytes (the 8-byte
+// type-and-size head included, since offsets inside records count from the record's start).
+struct EmfRecord {
+    uint32_t type = 0;
+    std::span<const uint8_t> bytes;
+
+    // A reader over the record's parameters, after the head.
+    ByteReader Params() const {
+        ByteReader r(bytes);
+        r.Seek(8);
+        return r;
+    }
+    // The bytes [offset, offset + size) of the record; EReadError when they leave it.
+    std::span<const uint8_t> Range(uint64_t offset, uint64_t size) const {
+        if (offset > bytes.size() || size > bytes.size() - offset) throw EReadError();
+        return bytes.subspan(size_t(offset), size_t(size));
+    }
+};
+
+// What the handlers share while one file plays.
+struct EmfContext {
+    DeviceContext& dc;
+    uint64_t work = 0;  // records and points so far, against kMaxWork
+    bool ended = false; // EMR_EOF seen
+
+    void Spend(uint64_t units);
+};
+
+using EmfHandler = void (*)(const EmfRecord&, EmfContext&);
+
+// Record types run 1 (EMR_HEADER) to 122 (EMR_CREATECOLORSPACEW).
+inline constexpr uint32_t kEmfRecordTypes = 123;
+using EmfHandlerTable = std::array<EmfHandler, kEmfRecordTypes>;
+
+// Each family fills its entries; types without one are skipped.
+void AddEmfStateHandlers(EmfHandlerTable& table);    // mapping, transforms, modes, objects
+void AddEmfDrawingHandlers(EmfHandlerTable& table);  // shapes, paths, clipping
+void AddEmfTextHandlers(EmfHandlerTable& table);
+void AddEmfBitmapHandlers(EmfHandlerTable& table);   // blits, DIBs, gradients
+
+// Shared readers of record fields.
+QRectF ReadRectL(ByteReader& r);
+QPointF ReadPointL(ByteReader& r);
+QColor ReadColorRef(ByteReader& r);
+// `count` points of 32-bit (or 16-bit when `small`) coordinates; the count is checked
+// against the bytes left before anything is reserved.
+QPolygonF ReadPoints(ByteReader& r, uint64_t count, bool small);
+// A RGNDATA block as a shape in device units.
+QPainterPath ReadRegionData(ByteReader r);
+
+bool PlayEnhanced(std::span<const uint8_t> bytes, const MetafileInfo& info, MetafileCanvas& canvas,
+                  const QRectF& target, const QRectF& outputBounds);
+
+}  // namespace metafile

@@ -1,0 +1,80 @@
+// EMF handlers: text (ExtTextOut and PolyTextOut, wide and 8-bit) and fonts' text settings.
+#include "platform/failures/failures.h"
+#include "platform/formats/metafile/emf_records.h"
+#include "platform/formats/metafile/text_encoding.h"
+
+namespace metafile {
+namespace {
+
+enum : uint32_t { EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYTEXTOUTA = 96, EMR_POLYTEXTOUTW = 97 };
+
+constexpr uint32_t ETO_NO_RECT = 0x100;
+// Characters in one text record: each costs two bytes of it, so a record can never hold more
+// than this many anyway; the limit keeps the layout work of one call bounded.
+constexpr uint32_t kMaxTextChars = 1 << 16;
+
+// One EMRTEXT at the reader's position: reference point, count, string offset, options, the
+// rectangle (absent when ETO_NO_RECT is set), advances offset. Offsets count from the record.
+void TextOut(const EmfRecord& rec, EmfContext& c, ByteReader& r, bool wide) {
+    const QPointF reference = ReadPointL(r);
+    const uint32_t chars = r.U32();
+    const uint32_t offString = r.U32();
+    const uint32_t options = r.U32();
+    std::optional<QRectF> rect;
+    if (!(options & ETO_NO_RECT)) rect = ReadRectL(r);
+    const uint32_t offDx = r.U32();
+    if (chars > kMaxTextChars) throw EInvalidGraphic(kMetafileNotValid);
+    c.Spend(chars);
+    const auto raw = rec.Range(offString, uint64_t(chars) * (wide ? 2 : 1));
+    QString text;
+    if (wide) {
+        ByteReader s(raw);
+        text.reserve(qsizetype(chars));
+        for (uint32_t i = 0; i < chars; ++i) text.append(QChar(char16_t(s.U16())));
+    } else {
+        text = DecodeText(raw, c.dc.State().font.charSet);
+    }
+    // Advances: one per character, or an x and y pair with ETO_PDY. Some producers write none
+    // (offset 0); the text then takes its font's own advances.
+    std::vector<double> advances;
+    const uint64_t per = (options & ETO_PDY) ? 8 : 4;
+    if (offDx >= 8 && chars > 0 && offDx <= rec.bytes.size() && uint64_t(chars) * per <= rec.bytes.size() - offDx) {
+        ByteReader d(rec.Range(offDx, uint64_t(chars) * per));
+        advances.reserve(chars);
+        for (uint32_t i = 0; i < chars; ++i) {
+            advances.push_back(d.S32());
+            if (per == 8) d.S32();
+        }
+    }
+    // Surrogate pairs count as two characters with one advance each; the text keeps both.
+    c.dc.Text(reference, text, advances, options, rect);
+}
+
+void ExtTextOut(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    ReadRectL(r);  // bounds
+    r.U32();       // graphics mode
+    r.Skip(8);     // scales, used only in the compatible graphics mode by printers
+    TextOut(rec, c, r, rec.type == EMR_EXTTEXTOUTW);
+}
+
+void PolyTextOut(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    ReadRectL(r);
+    r.U32();
+    r.Skip(8);
+    const uint32_t strings = r.U32();
+    if (strings > r.Remaining() / 40) throw EReadError();  // each EMRTEXT takes 40 bytes
+    for (uint32_t i = 0; i < strings; ++i) TextOut(rec, c, r, rec.type == EMR_POLYTEXTOUTW);
+}
+
+}  // namespace
+
+void AddEmfTextHandlers(EmfHandlerTable& t) {
+    t[EMR_EXTTEXTOUTA] = ExtTextOut;
+    t[EMR_EXTTEXTOUTW] = ExtTextOut;
+    t[EMR_POLYTEXTOUTA] = PolyTextOut;
+    t[EMR_POLYTEXTOUTW] = PolyTextOut;
+}
+
+}  // namespace metafile

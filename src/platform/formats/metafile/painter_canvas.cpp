@@ -1,0 +1,189 @@
+#include "platform/formats/metafile/painter_canvas.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+
+namespace metafile {
+namespace {
+
+// Windows' families and the installed families with the same metrics (or, for the ones
+// without such a twin, a close sans-serif), so that text takes the room its file measured.
+void InstallSubstitutes() {
+    static const bool installed = [] {
+        const struct { const char* from; const char* to; } kPairs[] = {
+            {"Arial", "Liberation Sans"}, {"Helvetica", "Liberation Sans"},
+            {"Arial Narrow", "Liberation Sans Narrow"}, {"MS Sans Serif", "Liberation Sans"},
+            {"Microsoft Sans Serif", "Liberation Sans"}, {"System", "Liberation Sans"},
+            {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
+            {"MS Serif", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+            {"Courier", "Liberation Mono"}, {"Fixedsys", "Liberation Mono"},
+            {"Consolas", "DejaVu Sans Mono"}, {"Lucida Console", "DejaVu Sans Mono"},
+            {"Calibri", "Carlito"}, {"Cambria", "Caladea"}, {"Tahoma", "DejaVu Sans"},
+            {"Verdana", "DejaVu Sans"}, {"Segoe UI", "DejaVu Sans"}, {"Symbol", "DejaVu Sans"},
+            {"sans-serif", "Liberation Sans"}, {"serif", "Liberation Serif"},
+            {"monospace", "Liberation Mono"},
+        };
+        for (const auto& p : kPairs) QFont::insertSubstitution(p.from, p.to);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+QFont MakeFont(const FontSpec& spec) {
+    InstallSubstitutes();
+    QFont font(spec.family.isEmpty() ? QStringLiteral("Liberation Sans") : spec.family);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferOutline));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    double pixels = std::clamp(spec.height, 1.0, 10000.0);
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    if (spec.cellHeight) {
+        // The cell (ascent + descent) is given: find the character height that fills it.
+        const QFontMetricsF fm(font);
+        if (fm.height() > 0) pixels = pixels * font.pixelSize() / fm.height();
+        font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    }
+    font.setWeight(QFont::Weight(std::clamp(spec.weight == 0 ? 400 : spec.weight, 1, 1000)));
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strikeOut);
+    if (spec.width > 0) {
+        const QFontMetricsF fm(font);
+        if (fm.averageCharWidth() > 0)
+            font.setStretch(std::clamp(int(std::lround(100 * spec.width / fm.averageCharWidth())), 1, 4000));
+    }
+    return font;
+}
+
+PainterCanvas::PainterCanvas(QImage& image) : painter_(&image) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, false);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+std::optional<QColor> PainterCanvas::Compose(RasterOp op) {
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    std::optional<QColor> colour;
+    switch (op) {
+        case RasterOp::Xor: mode = QPainter::RasterOp_SourceXorDestination; break;
+        case RasterOp::And: mode = QPainter::RasterOp_SourceAndDestination; break;
+        case RasterOp::Or: mode = QPainter::RasterOp_SourceOrDestination; break;
+        case RasterOp::NotCopy: mode = QPainter::RasterOp_NotSource; break;
+        case RasterOp::NotDest: mode = QPainter::RasterOp_NotDestination; break;
+        case RasterOp::Black: colour = QColor(Qt::black); break;
+        case RasterOp::White: colour = QColor(Qt::white); break;
+        default: break;
+    }
+    painter_.setCompositionMode(mode);
+    return colour;
+}
+
+void PainterCanvas::SetClip(const std::optional<QPainterPath>& clip) {
+    if (clip) painter_.setClipPath(*clip);
+    else painter_.setClipping(false);
+}
+
+void PainterCanvas::StrokePath(const QPainterPath& path, const PenSpec& spec, RasterOp op) {
+    if (spec.null || op == RasterOp::Nop) return;
+    const auto colour = Compose(op);
+    QPen pen(colour.value_or(spec.color));
+    pen.setWidthF(spec.width);  // 0: Qt's one-pixel cosmetic pen
+    pen.setCapStyle(spec.cap);
+    pen.setJoinStyle(spec.join);
+    pen.setMiterLimit(spec.miterLimit);
+    if (spec.style == Qt::CustomDashLine && !spec.dashes.isEmpty()) pen.setDashPattern(spec.dashes);
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPath(path);
+}
+
+void PainterCanvas::FillPath(const QPainterPath& path, const BrushSpec& spec, RasterOp op) {
+    if (spec.kind == BrushSpec::Null || op == RasterOp::Nop) return;
+    const auto colour = Compose(op);
+    painter_.setPen(Qt::NoPen);
+    if (colour) {
+        painter_.setBrush(*colour);
+    } else if (spec.kind == BrushSpec::Hatched) {
+        if (spec.background) {
+            painter_.setBrush(*spec.background);
+            painter_.drawPath(path);
+        }
+        painter_.setBrush(QBrush(spec.color, spec.hatch));
+    } else if (spec.kind == BrushSpec::Pattern && !spec.pattern.isNull()) {
+        painter_.setBrush(QBrush(spec.pattern));
+    } else {
+        painter_.setBrush(spec.color);
+    }
+    painter_.setBrushOrigin(0, 0);
+    painter_.drawPath(path);
+}
+
+void PainterCanvas::DrawText(const TextRun& run) {
+    if (run.text.isEmpty()) return;
+    Compose(RasterOp::Copy);
+    const QFont font = MakeFont(run.font);
+    const QFontMetricsF fm(font);
+    // Where each character starts along the baseline.
+    std::vector<double> starts;
+    double total = 0;
+    const bool given = run.advances.size() == size_t(run.text.size());
+    if (given) {
+        for (double a : run.advances) {
+            starts.push_back(total);
+            total += a;
+        }
+    } else {
+        total = fm.horizontalAdvance(run.text);
+    }
+    double x = 0, y = 0;
+    switch (run.align & 6) {
+        case 6: x = -total / 2; break;  // TA_CENTER
+        case 2: x = -total; break;      // TA_RIGHT
+        default: break;
+    }
+    if ((run.align & 24) == 24) y = 0;             // TA_BASELINE
+    else if (run.align & 8) y = -fm.descent();     // TA_BOTTOM
+    else y = fm.ascent();                          // TA_TOP
+
+    painter_.save();
+    painter_.translate(run.origin);
+    painter_.rotate(-run.angle);
+    if (run.background)
+        painter_.fillRect(QRectF(x, y - fm.ascent(), total, fm.ascent() + fm.descent()), *run.background);
+    painter_.setFont(font);
+    painter_.setPen(run.color);
+    if (given) {
+        for (qsizetype i = 0; i < run.text.size(); ++i) {
+            // A surrogate pair is one glyph drawn at its first unit's place.
+            qsizetype n = 1;
+            if (run.text[i].isHighSurrogate() && i + 1 < run.text.size()) n = 2;
+            painter_.drawText(QPointF(x + starts[size_t(i)], y), run.text.mid(i, n));
+            i += n - 1;
+        }
+    } else {
+        painter_.drawText(QPointF(x, y), run.text);
+    }
+    painter_.restore();
+}
+
+void PainterCanvas::DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target, RasterOp op) {
+    if (op == RasterOp::Nop || target.size() < 3 || source.width() <= 0 || source.height() <= 0) return;
+    Compose(op);
+    const QPointF o = target[0], u = target[1] - target[0], v = target[2] - target[0];
+    const QTransform m(u.x() / source.width(), u.y() / source.width(), v.x() / source.height(),
+                       v.y() / source.height(), o.x(), o.y());
+    if (!m.isInvertible()) return;
+    painter_.save();
+    painter_.setTransform(m, true);
+    painter_.drawImage(QRectF(QPointF(0, 0), source.size()), image, source);
+    painter_.restore();
+}
+
+void PainterCanvas::SetPixel(QPointF at, QColor color) {
+    Compose(RasterOp::Copy);
+    painter_.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), color);
+}
+
+}  // namespace metafile

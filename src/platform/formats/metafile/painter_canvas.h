@@ -1,0 +1,36 @@
+// PainterCanvas: the metafile player's drawing calls carried out by QPainter on an image,
+// without antialiasing (of shapes and of text), so every pixel is either painted or not.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/formats/metafile/metafile_canvas.h"
+
+namespace metafile {
+
+class PainterCanvas : public MetafileCanvas {
+public:
+    // Paints on `image` (which must outlive the canvas) until the canvas is destroyed.
+    explicit PainterCanvas(QImage& image);
+
+    void SetClip(const std::optional<QPainterPath>& clip) override;
+    void StrokePath(const QPainterPath& path, const PenSpec& pen, RasterOp op) override;
+    void FillPath(const QPainterPath& path, const BrushSpec& brush, RasterOp op) override;
+    void DrawText(const TextRun& run) override;
+    void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target, RasterOp op) override;
+    void SetPixel(QPointF at, QColor color) override;
+
+private:
+    // Sets the composition for `op`; returns the colour to use instead of the source's for
+    // the operations that ignore it (black, white), or none.
+    std::optional<QColor> Compose(RasterOp op);
+
+    QPainter painter_;
+};
+
+// The font our fonts can draw for a metafile's font: common Windows family names resolve to
+// their metric-compatible look-alikes; the size is in pixels.
+QFont MakeFont(const FontSpec& spec);
+
+}  // namespace metafile
