@@ -2,15 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/graphics/graphic.h"
 
-// The system's standard icon size: an icon not yet drawn reports it as its size.
+struct IconImage;
+
+// The system's standard icon size: an icon reports it as its size, before and after drawing
+// (the system makes every icon it draws this size).
 inline constexpr int kStandardIconSize = 32;
 
 class TIcon : public TGraphic {
 public:
+    TIcon();
+    ~TIcon() override;
+
     int Width() const override;
     int Height() const override;
     bool Empty() const override;
@@ -20,12 +27,12 @@ public:
     void LoadFromBytes(std::vector<uint8_t> bytes) override;
 
     // Draws the image that best fits the standard size at its own size at rect's top-left
-    // corner, transparent pixels leaving the canvas as it was. A damaged icon throws
-    // EOutOfResources (or a more precise system-style failure).
+    // corner, clipped to rect and to the bitmap: images with alpha blended onto what is there,
+    // others through their AND mask. The image is decoded on the first drawing and kept. A
+    // damaged icon (no usable image) throws EOutOfResources.
     void Draw(TCanvas& canvas, const TRect& rect) override;
 
 private:
     std::vector<uint8_t> bytes_;
-    int width_ = kStandardIconSize;
-    int height_ = kStandardIconSize;
+    std::unique_ptr<IconImage> image_;  // decoded on first drawing
 };
