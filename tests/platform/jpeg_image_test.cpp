@@ -51,12 +51,22 @@ std::unique_ptr<TJPEGImage> Load(std::vector<uint8_t> bytes) {
     return jpeg;
 }
 
-// A bitmap of the picture's size, the picture drawn on it at (0, 0).
-std::unique_ptr<TBitmap> Decode(TJPEGImage& jpeg) {
+// A bitmap of the picture's size, the picture drawn on it at (0, 0). Every byte is zeroed
+// first, so a pad byte the decoder leaves alone shows.
+std::unique_ptr<TBitmap> Decode(TJPEGImage& jpeg, TPixelFormat format = pf32bit) {
     auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(format);
     bitmap->SetSize(jpeg.Width(), jpeg.Height());
+    for (int y = 0; y < bitmap->Height(); ++y) std::fill_n(bitmap->ScanLine(y), bitmap->BytesPerLine(), 0);
     bitmap->Canvas().Draw(0, 0, &jpeg);
     return bitmap;
+}
+
+// A 32-bit bitmap keeps its unused fourth byte at 0xFF.
+void ExpectPadBytesSet(const TBitmap& bitmap) {
+    if (bitmap.PixelFormat() != pf32bit) return;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) ASSERT_EQ(bitmap.ScanLine(y)[4 * x + 3], 0xFF) << x << "," << y;
 }
 
 // R, G, B of every pixel, rows top first: the layout djpeg writes.
@@ -104,17 +114,9 @@ TEST_P(JpegMatchesDjpeg, InBothPixelFormats) {
     EXPECT_EQ(jpeg->Height(), 149);
     for (TPixelFormat format : {pf32bit, pf24bit}) {
         SCOPED_TRACE(format == pf32bit ? "pf32bit" : "pf24bit");
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(format);
-        bitmap.SetSize(jpeg->Width(), jpeg->Height());
-        // Zero the pad bytes first: the decoder must set them to 0xFF itself.
-        for (int y = 0; y < bitmap.Height(); ++y) std::fill_n(bitmap.ScanLine(y), bitmap.BytesPerLine(), 0);
-        bitmap.Canvas().Draw(0, 0, jpeg.get());
-        EXPECT_EQ(Sha256(Rgb(bitmap)), sums.at(name));
-        if (format == pf32bit) {
-            for (int y = 0; y < bitmap.Height(); ++y)
-                for (int x = 0; x < bitmap.Width(); ++x) ASSERT_EQ(bitmap.ScanLine(y)[4 * x + 3], 0xFF);
-        }
+        const auto bitmap = Decode(*jpeg, format);
+        EXPECT_EQ(Sha256(Rgb(*bitmap)), sums.at(name));
+        ExpectPadBytesSet(*bitmap);
     }
 }
 
@@ -143,6 +145,7 @@ TEST(JpegImageTest, GreyFileComesThroughTheQuantiserAsAtMost236Levels) {
     EXPECT_LE(distinct.size(), 236u);
     EXPECT_GT(distinct.size(), 100u);  // a real photograph, not a few flat levels
     EXPECT_EQ(Sha256(levels), ExpectedChecksums().at("testorig_grey.jpg"));
+    ExpectPadBytesSet(bitmap);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -157,7 +160,9 @@ TEST(JpegImageTest, DrawsAtItsCornerClippedToTheBitmap) {
         int left, top, width, height;
     };
     for (const Placement& at : {Placement{0, 0, 100, 60}, Placement{-5, -3, 120, 200}, Placement{10, 7, 300, 100},
-                                Placement{-300, 0, 50, 50}, Placement{200, 140, 64, 64}}) {
+                                Placement{-300, 0, 50, 50}, Placement{200, 140, 64, 64},
+                                // one column short of the whole row: must not spill into the next
+                                Placement{1, 0, 227, 149}}) {
         for (TPixelFormat format : {pf32bit, pf24bit}) {
             SCOPED_TRACE(testing::Message() << "at " << at.left << "," << at.top << " in " << at.width << "x"
                                             << at.height << (format == pf32bit ? " pf32bit" : " pf24bit"));
@@ -241,6 +246,7 @@ TEST(JpegImageTest, CmykFilesBecomeRgbInvertedWhenAdobeMarked) {
             for (int ch = 0; ch < 3; ++ch)
                 EXPECT_NEAR(p[2 - ch], patches[i].rgb[ch], 3) << "patch " << i << " channel " << ch;
         }
+        ExpectPadBytesSet(*bitmap);
     }
 }
 

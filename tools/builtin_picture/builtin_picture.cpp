@@ -1,0 +1,146 @@
+// Draws the program's built-in picture, or turns a JPEG file into the C++ array that holds it.
+//
+//   builtin_picture draw > picture.ppm      a 199 × 278 landscape as a binary PPM
+//   builtin_picture embed picture.jpg       the file's bytes as a C++ initialiser list
+//
+// The scene is chosen for its histogram: a sky running from deep blue to orange, a sun with
+// its glow, three mountain ridges, a lake that mirrors them, green hills strewn with flowers
+// and a tree, with a little grain everywhere, so that all three channels spread over most of
+// their range. Everything is computed from the pixel position and a fixed-seed generator, so
+// the output is the same on every machine.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 199;
+constexpr int kHeight = 278;
+constexpr int kHorizon = 150;  // the lake's edge
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb Mix(Rgb a, Rgb b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// xorshift32: the same sequence everywhere, unlike the standard distributions.
+struct Random {
+    uint32_t state = 0x9E3779B9u;
+    uint32_t Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    double Unit() { return (Next() & 0xFFFFFF) / double(0x1000000); }
+};
+
+// The top of a mountain ridge at column x: a sum of sines, different for each ridge.
+double Ridge(int layer, double x) {
+    const double base[] = {70, 95, 122};
+    const double k = 1.0 + layer * 0.7;
+    return base[layer] - 18 * std::sin(x * 0.031 * k + layer) - 9 * std::sin(x * 0.083 * k + 2 * layer) -
+           4 * std::sin(x * 0.19 * k);
+}
+
+Rgb Sky(double x, double y) {
+    const Rgb zenith{18, 32, 110}, middle{70, 120, 200}, horizon{250, 160, 70};
+    const double t = y / kHorizon;
+    Rgb c = t < 0.55 ? Mix(zenith, middle, t / 0.55) : Mix(middle, horizon, (t - 0.55) / 0.45);
+    // The sun and its glow.
+    const double d = std::hypot(x - 140, y - 62);
+    if (d < 13) return {255, 245, 200};
+    return Mix(c, {255, 200, 120}, std::exp(-(d - 13) / 22) * 0.8);
+}
+
+Rgb Land(double x, double y, Random& random) {
+    // Mountains, far to near: bluish violet to deep green.
+    const Rgb ridgeColour[] = {{120, 110, 170}, {80, 90, 140}, {40, 90, 70}};
+    for (int layer = 2; layer >= 0; --layer) {
+        if (y >= Ridge(layer, x) && y < kHorizon) {
+            const double shade = (y - Ridge(layer, x)) / 60.0;
+            Rgb c = Mix(ridgeColour[layer], {20, 30, 40}, shade * 0.6);
+            // Snow on the far peaks.
+            if (layer == 0 && y < Ridge(0, x) + 6) c = Mix(c, {240, 240, 250}, 0.8);
+            return c;
+        }
+    }
+    if (y < kHorizon) return Sky(x, y);
+    // Meadow hills below the lake, with flowers.
+    const double hill = 215 - 20 * std::sin(x * 0.045) - 8 * std::sin(x * 0.13 + 1);
+    if (y >= hill) {
+        Rgb c = Mix({110, 190, 60}, {30, 90, 20}, (y - hill) / 70.0);
+        const uint32_t n = random.Next();
+        if (n % 23 == 0) {
+            const Rgb flowers[] = {{230, 40, 50}, {250, 220, 40}, {240, 240, 255}, {200, 80, 220}, {255, 130, 0}};
+            c = flowers[(n >> 8) % 5];
+        }
+        return c;
+    }
+    // The lake mirrors the scene above the horizon, darker and with ripples.
+    const double mirrored = 2 * kHorizon - y + 2 * std::sin(y * 0.9 + x * 0.05);
+    Rgb above = Land(x, std::clamp(mirrored, 0.0, kHorizon - 1.0), random);
+    return Mix(above, {10, 40, 80}, 0.35 + (y - kHorizon) / 200.0);
+}
+
+// A tree on the left hill: trunk and a round crown.
+bool Tree(double x, double y, Rgb& c) {
+    if (x >= 34 && x < 40 && y >= 205 && y < 245) {
+        c = {90, 55, 25};
+        return true;
+    }
+    const double d = std::hypot(x - 37, y - 192);
+    if (d < 22) {
+        c = Mix({60, 150, 40}, {15, 60, 15}, d / 22 + (x - 37) / 60);
+        return true;
+    }
+    return false;
+}
+
+int Draw() {
+    Random random;
+    std::printf("P6\n%d %d\n255\n", kWidth, kHeight);
+    std::vector<uint8_t> row(3 * kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            Rgb c;
+            if (!Tree(x, y, c)) c = Land(x, y, random);
+            const double grain = (random.Unit() - 0.5) * 14;
+            row[3 * x] = uint8_t(std::clamp(c.r + grain, 0.0, 255.0));
+            row[3 * x + 1] = uint8_t(std::clamp(c.g + grain, 0.0, 255.0));
+            row[3 * x + 2] = uint8_t(std::clamp(c.b + grain, 0.0, 255.0));
+        }
+        std::fwrite(row.data(), 1, row.size(), stdout);
+    }
+    return 0;
+}
+
+int Embed(const char* path) {
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        std::perror(path);
+        return 1;
+    }
+    std::printf("// Generated by tools/builtin_picture (see its README); do not edit.\n");
+    int c, n = 0;
+    while ((c = std::fgetc(in)) != EOF) std::printf("%s0x%02X,", n++ % 16 ? " " : "\n", c);
+    std::printf("\n");
+    std::fclose(in);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "draw") == 0) return Draw();
+    if (argc == 3 && std::strcmp(argv[1], "embed") == 0) return Embed(argv[2]);
+    std::fprintf(stderr, "usage: %s draw > picture.ppm | %s embed picture.jpg\n", argv[0], argv[0]);
+    return 2;
+}
