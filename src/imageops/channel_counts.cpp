@@ -1,5 +1,8 @@
 #include "imageops/channel_counts.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace histogram {
@@ -7,14 +10,70 @@ namespace {
 
 constexpr size_t kPairTableSize = 65536;
 
-// The sets of a pixel's three counters: blue, green and red.
+// Channel numbers within the 768 totals: blue 0, green 1, red 2 (value v at 256 * c + v).
+constexpr int kBlue = 0, kGreen = 1, kRed = 2;
+
+// The pair tables index a 16-bit word of the pixel stream, first byte low. Two pixels are six
+// bytes B0 G0 R0 B1 G1 R1, i.e. the words (B0, G0), (R0, B1) and (G1, R1); so table t counts
+// channel kLow[t] by the low byte of its index and channel kHigh[t] by the high byte.
+constexpr int kLow[3] = {kBlue, kRed, kGreen};
+constexpr int kHigh[3] = {kGreen, kBlue, kRed};
+
 inline void CountPixel(uint32_t* set, const uint8_t* p) {
-    ++set[p[0]];
-    ++set[256 + p[1]];
-    ++set[512 + p[2]];
+    ++set[256 * kBlue + p[0]];
+    ++set[256 * kGreen + p[1]];
+    ++set[256 * kRed + p[2]];
 }
 
 inline uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// Adds a 256 x 256 table of 16-bit counts to its channels' totals (row sums to the high byte's
+// channel, column sums to the low byte's) and clears it. Every table holds at most 65535 counts
+// in all, so any partial sum of its entries fits 16 bits as well.
+void FoldPlain(uint16_t* table, uint64_t* lowTotals, uint64_t* highTotals) {
+    for (size_t h = 0; h < 256; ++h) {
+        uint32_t rowSum = 0;
+        for (size_t l = 0; l < 256; ++l) {
+            const uint16_t c = table[h * 256 + l];
+            rowSum += c;
+            lowTotals[l] += c;
+        }
+        highTotals[h] += rowSum;
+    }
+    std::memset(table, 0, kPairTableSize * sizeof(uint16_t));
+}
+
+__attribute__((target("avx2"))) void FoldAvx2(uint16_t* table, uint64_t* lowTotals, uint64_t* highTotals) {
+    __m256i columns[16];
+    for (auto& c : columns) c = _mm256_setzero_si256();
+    for (size_t h = 0; h < 256; ++h) {
+        __m256i* row = reinterpret_cast<__m256i*>(table + h * 256);
+        __m256i rowSum = _mm256_setzero_si256();
+        for (int k = 0; k < 16; ++k) {
+            const __m256i v = _mm256_loadu_si256(row + k);
+            _mm256_storeu_si256(row + k, _mm256_setzero_si256());
+            columns[k] = _mm256_add_epi16(columns[k], v);
+            rowSum = _mm256_add_epi16(rowSum, v);
+        }
+        // 16 unsigned lanes of 16 bits to one sum (a multiply-add would take them as signed).
+        const __m256i wide = _mm256_add_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(rowSum)),
+                                              _mm256_cvtepu16_epi32(_mm256_extracti128_si256(rowSum, 1)));
+        __m128i s = _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+        highTotals[h] += uint32_t(_mm_cvtsi128_si32(s));
+    }
+    alignas(32) uint16_t sums[256];
+    for (int k = 0; k < 16; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(sums) + k, columns[k]);
+    for (size_t l = 0; l < 256; ++l) lowTotals[l] += sums[l];
+}
+
+using FoldFn = void (*)(uint16_t*, uint64_t*, uint64_t*);
+
+FoldFn ChooseFold() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? FoldAvx2 : FoldPlain;
+}
 
 }  // namespace
 
@@ -28,18 +87,22 @@ const std::vector<NamedCountMethod>& CountMethods() {
 }
 
 CountMethod MethodFor(uint64_t pixels) {
-    // The pair tables cost 768 KiB to clear and 196,608 entries to fold at the end: worth it only
-    // when there are many more pixels than that.
+    // Clearing and folding the pair tables costs about as much as counting 100,000 pixels.
     return pixels >= (uint64_t{1} << 20) ? CountMethod::kPairTables : CountMethod::kPartialTables;
 }
 
 ChannelCounter::ChannelCounter(CountMethod method) : method_(method) {
-    if (method_ == CountMethod::kPairTables) {
-        pairs_ = std::make_unique<uint32_t[]>(3 * kPairTableSize);  // zeroed
-    }
+    if (method_ == CountMethod::kPairTables) pairs_ = std::make_unique<uint16_t[]>(3 * kPairTableSize);  // zeroed
 }
 
 ChannelCounter::~ChannelCounter() = default;
+
+void ChannelCounter::FoldPairs() {
+    static const FoldFn fold = ChooseFold();
+    for (int t = 0; t < 3; ++t)
+        fold(pairs_.get() + size_t(t) * kPairTableSize, totals_.data() + 256 * kLow[t], totals_.data() + 256 * kHigh[t]);
+    pendingPairs_ = 0;
+}
 
 void ChannelCounter::AddRow(const uint8_t* row, size_t pixels) {
     uint32_t* set0 = partial_[0].data();
@@ -48,8 +111,8 @@ void ChannelCounter::AddRow(const uint8_t* row, size_t pixels) {
         for (size_t i = 0; i < pixels; ++i) CountPixel(set0, row + 3 * i);
         break;
     case CountMethod::kPartialTables: {
-        // A run of equal values would chain every increment on the one before through memory;
-        // four sets keep four chains in flight.
+        // Equal values in a row chain each increment on the one before it through memory; four
+        // sets keep four chains in flight.
         uint32_t* set1 = partial_[1].data();
         uint32_t* set2 = partial_[2].data();
         uint32_t* set3 = partial_[3].data();
@@ -65,18 +128,23 @@ void ChannelCounter::AddRow(const uint8_t* row, size_t pixels) {
         break;
     }
     case CountMethod::kPairTables: {
-        // Two pixels are six bytes B0 G0 R0 B1 G1 R1, i.e. the words (B0, G0), (R0, B1) and
-        // (G1, R1): three increments per two pixels instead of six. Each word table holds the
-        // counts of two channels at once, one in the low byte of the index and one in the high.
-        uint32_t* blueGreen = pairs_.get();
-        uint32_t* redBlue = blueGreen + kPairTableSize;
-        uint32_t* greenRed = redBlue + kPairTableSize;
+        // Three increments per two pixels instead of six; the 16-bit counters keep the three
+        // tables at 384 KiB and are folded into the totals before any can overflow.
+        uint16_t* blueGreen = pairs_.get();
+        uint16_t* redBlue = blueGreen + kPairTableSize;
+        uint16_t* greenRed = redBlue + kPairTableSize;
         size_t i = 0;
-        for (; i + 2 <= pixels; i += 2) {
+        while (i + 2 <= pixels) {
+            if (pendingPairs_ == kMaxPendingPairs) FoldPairs();
+            const size_t pairs = std::min((pixels - i) / 2, kMaxPendingPairs - pendingPairs_);
             const uint8_t* p = row + 3 * i;
-            ++blueGreen[Word(p)];
-            ++redBlue[Word(p + 2)];
-            ++greenRed[Word(p + 4)];
+            for (size_t k = 0; k < pairs; ++k, p += 6) {
+                ++blueGreen[Word(p)];
+                ++redBlue[Word(p + 2)];
+                ++greenRed[Word(p + 4)];
+            }
+            pendingPairs_ += pairs;
+            i += 2 * pairs;
         }
         if (i < pixels) CountPixel(set0, row + 3 * i);
         break;
@@ -84,34 +152,16 @@ void ChannelCounter::AddRow(const uint8_t* row, size_t pixels) {
     }
 }
 
-ChannelCounts ChannelCounter::Result() const {
-    std::array<uint64_t, 768> sum{};
-    for (const auto& set : partial_)
-        for (size_t v = 0; v < 768; ++v) sum[v] += set[v];
-    if (pairs_) {
-        // Table `t` has channel lo[t] in the low byte of its index and hi[t] in the high byte.
-        static constexpr int lo[3] = {0, 2, 1};
-        static constexpr int hi[3] = {1, 0, 2};
-        for (int t = 0; t < 3; ++t) {
-            const uint32_t* table = pairs_.get() + size_t(t) * kPairTableSize;
-            std::array<uint64_t, 256> lowSums{};
-            for (size_t h = 0; h < 256; ++h) {
-                uint64_t rowSum = 0;
-                for (size_t l = 0; l < 256; ++l) {
-                    const uint32_t c = table[h * 256 + l];
-                    rowSum += c;
-                    lowSums[l] += c;
-                }
-                sum[256 * hi[t] + h] += rowSum;
-            }
-            for (size_t l = 0; l < 256; ++l) sum[256 * lo[t] + l] += lowSums[l];
-        }
-    }
+ChannelCounts ChannelCounter::Result() {
+    if (pairs_) FoldPairs();
     ChannelCounts counts;
     for (size_t v = 0; v < 256; ++v) {
-        counts.blue[v] = int32_t(sum[v]);
-        counts.green[v] = int32_t(sum[256 + v]);
-        counts.red[v] = int32_t(sum[512 + v]);
+        uint64_t sum[3] = {totals_[v], totals_[256 + v], totals_[512 + v]};
+        for (const auto& set : partial_)
+            for (int c = 0; c < 3; ++c) sum[c] += set[256 * c + v];
+        counts.blue[v] = int32_t(sum[kBlue]);
+        counts.green[v] = int32_t(sum[kGreen]);
+        counts.red[v] = int32_t(sum[kRed]);
     }
     return counts;
 }

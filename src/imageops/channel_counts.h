@@ -19,7 +19,7 @@ struct ChannelCounts {
 enum class CountMethod {
     kPlain,          // one table per channel: the reference
     kPartialTables,  // four tables per channel, pixel i counted in set i % 4
-    kPairTables,     // 16-bit words of the pixel stream counted in three 65536-entry tables
+    kPairTables,     // the 16-bit words of the pixel stream counted in three 65536-entry tables
 };
 
 struct NamedCountMethod {
@@ -41,14 +41,23 @@ public:
 
     // Reads exactly 3 * pixels bytes of `row`.
     void AddRow(const uint8_t* row, size_t pixels);
-    ChannelCounts Result() const;
+    // The counts of every row added so far.
+    ChannelCounts Result();
 
 private:
+    void FoldPairs();
+
+    // A pair table's 16-bit counters cannot overflow while it holds at most this many counts.
+    static constexpr size_t kMaxPendingPairs = 65535;
+
     CountMethod method_;
     // Partial tables: set k, channel c (0 blue, 1 green, 2 red) at [k][256 * c + value].
     std::array<std::array<uint32_t, 768>, 4> partial_{};
-    // The pair tables, made only for kPairTables: three tables of 65536 counts.
-    std::unique_ptr<uint32_t[]> pairs_;
+    // The pair tables, made only for kPairTables: three tables of 65536 16-bit counters, each
+    // holding pendingPairs_ counts, and the totals folded out of them so far.
+    std::unique_ptr<uint16_t[]> pairs_;
+    size_t pendingPairs_ = 0;
+    std::array<uint64_t, 768> totals_{};
 };
 
 // The method that suits a picture of `pixels` pixels.

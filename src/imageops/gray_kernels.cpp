@@ -33,12 +33,24 @@ void PlainRow(uint8_t* row, size_t pixels) {
 }
 
 
-__attribute__((target("avx2"))) inline __m256i GreyLanesAvx2(__m256i blueGreen, __m256i red) {
-    const __m256i q = _mm256_add_epi32(_mm256_madd_epi16(blueGreen, _mm256_set1_epi32((587 << 16) | 114)),
-                                       _mm256_madd_epi16(red, _mm256_set1_epi32(299)));
-    const __m256i d = _mm256_add_epi32(
-        _mm256_madd_epi16(blueGreen, _mm256_set1_epi32(int32_t(uint32_t(-304) << 16) | 37)),
-        _mm256_madd_epi16(red, _mm256_set1_epi32(-108 & 0xFFFF)));
+// In one 128-bit lane of 4 pixels (bytes 0-11): kExpand gives each pixel a 32-bit slot with the
+// bytes B, G, R, 0; kSpread takes the low byte of each slot three times into bytes 0-11.
+#define VESPLIN_EXPAND(set) set(-1, 11, 10, 9, -1, 8, 7, 6, -1, 5, 4, 3, -1, 2, 1, 0)
+#define VESPLIN_SPREAD(set) set(-1, -1, -1, -1, 12, 12, 12, 8, 8, 8, 4, 4, 4, 0, 0, 0)
+
+// The coefficient pairs of the multiply-adds, as 32-bit constants (low 16-bit word first).
+constexpr int32_t Pair(int low, int high) { return int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16); }
+
+// Slots of B, G, R, 0 to slots holding their grey. The slot's 16-bit words are (B + 256 G, R):
+// masking gives the words (B, R), a 16-bit shift the words (G, 0), and the multiply-adds
+// sum each pair with its coefficients.
+__attribute__((target("avx2"))) inline __m256i GreySlotsAvx2(__m256i bgr) {
+    const __m256i blueRed = _mm256_and_si256(bgr, _mm256_set1_epi32(0x00FF00FF));
+    const __m256i green = _mm256_srli_epi16(bgr, 8);
+    const __m256i q = _mm256_add_epi32(_mm256_madd_epi16(blueRed, _mm256_set1_epi32(Pair(114, 299))),
+                                       _mm256_madd_epi16(green, _mm256_set1_epi32(Pair(587, 0))));
+    const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(blueRed, _mm256_set1_epi32(Pair(37, -108))),
+                                       _mm256_madd_epi16(green, _mm256_set1_epi32(Pair(-304, 0))));
     const __m256i x = _mm256_add_epi32(q, _mm256_srai_epi32(d, 31));  // d < 0: one less
     const __m256i y = _mm256_srli_epi32(x, 3);
     return _mm256_srli_epi32(_mm256_mulhi_epu16(y, _mm256_set1_epi32(kDivMagic)), 6);
@@ -46,19 +58,19 @@ __attribute__((target("avx2"))) inline __m256i GreyLanesAvx2(__m256i blueGreen, 
 
 __attribute__((target("avx2"))) void Avx2Row(uint8_t* row, size_t pixels) {
 #define SET8(...) _mm256_set_epi8(__VA_ARGS__, __VA_ARGS__)
-    const __m256i kBlueGreen = SET8(-1, 10, -1, 9, -1, 7, -1, 6, -1, 4, -1, 3, -1, 1, -1, 0);
-    const __m256i kRed = SET8(-1, -1, -1, 11, -1, -1, -1, 8, -1, -1, -1, 5, -1, -1, -1, 2);
-    const __m256i kSpread = SET8(-1, -1, -1, -1, 12, 12, 12, 8, 8, 8, 4, 4, 4, 0, 0, 0);
+    const __m256i kExpand = VESPLIN_EXPAND(SET8);
+    const __m256i kSpread = VESPLIN_SPREAD(SET8);
 #undef SET8
-    // Pixels 0-3 (bytes 0-11) to the low lane, pixels 4-7 (bytes 12-23) to the high lane.
-    const __m256i kSplit = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
     const __m256i kJoin = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
     size_t i = 0;
-    // A step reads 32 bytes and writes 24 (8 pixels); it stays inside the pixels' bytes.
-    for (; 3 * i + 32 <= 3 * pixels; i += 8) {
+    // A step reads bytes 0-27 (pixels 0-3 from byte 0 into the low lane, 4-7 from byte 12 into
+    // the high lane) and writes bytes 0-23: 8 pixels, inside the pixels' bytes.
+    for (; 3 * i + 28 <= 3 * pixels; i += 8) {
         uint8_t* p = row + 3 * i;
-        const __m256i v = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), kSplit);
-        const __m256i grey = GreyLanesAvx2(_mm256_shuffle_epi8(v, kBlueGreen), _mm256_shuffle_epi8(v, kRed));
+        const __m256i in = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        const __m256i grey = GreySlotsAvx2(_mm256_shuffle_epi8(in, kExpand));
         const __m256i out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(grey, kSpread), kJoin);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
@@ -66,48 +78,49 @@ __attribute__((target("avx2"))) void Avx2Row(uint8_t* row, size_t pixels) {
     PlainRow(row + 3 * i, pixels - i);
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i GreyLanesAvx512(__m512i blueGreen, __m512i red) {
-    const __m512i q = _mm512_add_epi32(_mm512_madd_epi16(blueGreen, _mm512_set1_epi32((587 << 16) | 114)),
-                                       _mm512_madd_epi16(red, _mm512_set1_epi32(299)));
-    const __m512i d = _mm512_add_epi32(
-        _mm512_madd_epi16(blueGreen, _mm512_set1_epi32(int32_t(uint32_t(-304) << 16) | 37)),
-        _mm512_madd_epi16(red, _mm512_set1_epi32(-108 & 0xFFFF)));
+__attribute__((target("avx512f,avx512bw"))) inline __m512i GreySlotsAvx512(__m512i bgr) {
+    const __m512i blueRed = _mm512_and_si512(bgr, _mm512_set1_epi32(0x00FF00FF));
+    const __m512i green = _mm512_srli_epi16(bgr, 8);
+    const __m512i q = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(Pair(114, 299))),
+                                       _mm512_madd_epi16(green, _mm512_set1_epi32(Pair(587, 0))));
+    const __m512i d = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(Pair(37, -108))),
+                                       _mm512_madd_epi16(green, _mm512_set1_epi32(Pair(-304, 0))));
     const __m512i x = _mm512_add_epi32(q, _mm512_srai_epi32(d, 31));  // d < 0: one less
     const __m512i y = _mm512_srli_epi32(x, 3);
     return _mm512_srli_epi32(_mm512_mulhi_epu16(y, _mm512_set1_epi32(kDivMagic)), 6);
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline void Avx512Step(uint8_t* p, __m512i in, __mmask64 store,
-                                                                   __m512i kBlueGreen, __m512i kRed,
-                                                                   __m512i kSpread) {
-    // 16 pixels: bytes 12k..12k+11 to lane k.
+// 16 pixels in the first 48 bytes of `in` to their 48 grey bytes, in the first 48 bytes.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Avx512Step(__m512i in, __m512i kExpand,
+                                                                      __m512i kSpread) {
+    // Bytes 12k..12k+11 (pixels 4k..4k+3) to lane k, and back.
     const __m512i kSplit = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
     const __m512i kJoin = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-    const __m512i v = _mm512_permutexvar_epi32(kSplit, in);
-    const __m512i grey = GreyLanesAvx512(_mm512_shuffle_epi8(v, kBlueGreen), _mm512_shuffle_epi8(v, kRed));
-    _mm512_mask_storeu_epi8(p, store, _mm512_permutexvar_epi32(kJoin, _mm512_shuffle_epi8(grey, kSpread)));
+    const __m512i grey = GreySlotsAvx512(_mm512_shuffle_epi8(_mm512_permutexvar_epi32(kSplit, in), kExpand));
+    return _mm512_permutexvar_epi32(kJoin, _mm512_shuffle_epi8(grey, kSpread));
 }
 
 __attribute__((target("avx512f,avx512bw"))) void Avx512Row(uint8_t* row, size_t pixels) {
 #define SET16(...) _mm512_set_epi8(__VA_ARGS__, __VA_ARGS__, __VA_ARGS__, __VA_ARGS__)
-    const __m512i kBlueGreen = SET16(-1, 10, -1, 9, -1, 7, -1, 6, -1, 4, -1, 3, -1, 1, -1, 0);
-    const __m512i kRed = SET16(-1, -1, -1, 11, -1, -1, -1, 8, -1, -1, -1, 5, -1, -1, -1, 2);
-    const __m512i kSpread = SET16(-1, -1, -1, -1, 12, 12, 12, 8, 8, 8, 4, 4, 4, 0, 0, 0);
+    const __m512i kExpand = VESPLIN_EXPAND(SET16);
+    const __m512i kSpread = VESPLIN_SPREAD(SET16);
 #undef SET16
-    constexpr __mmask64 k48 = (__mmask64{1} << 48) - 1;
     size_t i = 0;
-    // A full step reads 64 bytes and writes 48 (16 pixels), inside the pixels' bytes. The store
-    // is exactly 48 bytes so that the next step's load does not overlap a pending store.
+    // A full step reads 64 bytes and writes 48 (16 pixels), inside the pixels' bytes. The 48
+    // bytes go out as a 32-byte and a 16-byte store: a masked store is slow on some CPUs, and a
+    // 64-byte store would overlap the next step's load while it is still pending.
     for (; 3 * i + 64 <= 3 * pixels; i += 16) {
         uint8_t* p = row + 3 * i;
-        Avx512Step(p, _mm512_loadu_si512(p), k48, kBlueGreen, kRed, kSpread);
+        const __m512i out = Avx512Step(_mm512_loadu_si512(p), kExpand, kSpread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(out, 2));
     }
     // The last 21 pixels or fewer: masked loads and stores touch only the pixels' bytes.
     for (; i < pixels; i += 16) {
         uint8_t* p = row + 3 * i;
         const size_t bytes = 3 * std::min<size_t>(16, pixels - i);
         const __mmask64 mask = (__mmask64{1} << bytes) - 1;
-        Avx512Step(p, _mm512_maskz_loadu_epi8(mask, p), mask, kBlueGreen, kRed, kSpread);
+        _mm512_mask_storeu_epi8(p, mask, Avx512Step(_mm512_maskz_loadu_epi8(mask, p), kExpand, kSpread));
     }
 }
 

@@ -234,29 +234,38 @@ TEST_F(DrawHistogramTest, EmptyPictureFailsBeforeAnyPenColourIsSet) {
     }
 }
 
-// Every counting method against a count written out here, on odd and even widths, with runs
-// of equal pixels and noise, on pictures small and large enough for the pair tables.
+// Every counting method against a count written out here, on odd and even widths, over
+// enough pixels for the 16-bit pair counters to be folded several times: noise with runs of
+// equal bytes, and one colour throughout (a single counter reaches its limit before each fold).
 TEST(ChannelCounting, EveryMethodGivesTheSameCountsAsCountingOneByOne) {
     std::mt19937 random(5);
-    for (size_t width : {1u, 2u, 3u, 7u, 64u, 1031u}) {
-        const size_t height = 1100000 / width / 8 + 3;
-        std::vector<uint8_t> rows(3 * width * height);
-        for (size_t i = 0; i < rows.size(); ++i) rows[i] = (i / 97) % 3 ? uint8_t(random()) : uint8_t(i / 97);
-        histogram::ChannelCounts want;
-        for (size_t i = 0; i < rows.size(); i += 3) {
-            ++want.blue[rows[i]];
-            ++want.green[rows[i + 1]];
-            ++want.red[rows[i + 2]];
+    for (bool uniform : {false, true})
+        for (size_t width : {1u, 2u, 3u, 7u, 64u, 1031u}) {
+            const size_t height = 300000 / width + 3;
+            std::vector<uint8_t> rows(3 * width * height);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (uniform)
+                    rows[i] = uint8_t(40 + i % 3);
+                else
+                    rows[i] = (i / 97) % 3 ? uint8_t(random()) : uint8_t(i / 97);
+            }
+            histogram::ChannelCounts want;
+            for (size_t i = 0; i < rows.size(); i += 3) {
+                ++want.blue[rows[i]];
+                ++want.green[rows[i + 1]];
+                ++want.red[rows[i + 2]];
+            }
+            for (const auto& method : histogram::CountMethods()) {
+                histogram::ChannelCounter counter(method.method);
+                for (size_t y = 0; y < height; ++y) counter.AddRow(rows.data() + 3 * width * y, width);
+                const histogram::ChannelCounts got = counter.Result();
+                const std::string where = std::string(method.name) + ", width " + std::to_string(width) +
+                                          (uniform ? ", uniform" : ", noise");
+                EXPECT_EQ(got.blue, want.blue) << where;
+                EXPECT_EQ(got.green, want.green) << where;
+                EXPECT_EQ(got.red, want.red) << where;
+            }
         }
-        for (const auto& method : histogram::CountMethods()) {
-            histogram::ChannelCounter counter(method.method);
-            for (size_t y = 0; y < height; ++y) counter.AddRow(rows.data() + 3 * width * y, width);
-            const histogram::ChannelCounts got = counter.Result();
-            EXPECT_EQ(got.blue, want.blue) << method.name << ", width " << width;
-            EXPECT_EQ(got.green, want.green) << method.name << ", width " << width;
-            EXPECT_EQ(got.red, want.red) << method.name << ", width " << width;
-        }
-    }
 }
 
 }  // namespace
