@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -569,6 +570,18 @@ void DeviceContext::SelectClipPath(int mode) {
     path_ = QPainterPath();
 }
 
+void DeviceContext::WidenPath() {
+    const PenSpec pen = Pen();
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(pen.width, 1.0));
+    stroker.setCapStyle(pen.cap);
+    stroker.setJoinStyle(pen.join);
+    stroker.setMiterLimit(pen.miterLimit);
+    path_ = stroker.createStroke(path_);
+    path_.setFillRule(Qt::WindingFill);
+    CheckPathSize();
+}
+
 // ---- Clipping ----
 
 void DeviceContext::ApplyClip() { canvas_.SetClip(state_.clip); }
@@ -697,6 +710,7 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QRect
         PatternBlit(box, op);
         return;
     }
+    if (image.isNull()) return;
     const QRectF src = source.intersected(QRectF(image.rect()));
     if (src.isEmpty()) return;
     const QTransform t = LogicalToOutput();

@@ -165,6 +165,8 @@ public:
     void StrokePath();
     void StrokeAndFillPath();
     void SelectClipPath(int mode);
+    // Replaces the path by the outline that the current pen would paint along it.
+    void WidenPath();
 
     // Clipping.
     void IntersectClip(const QRectF& logical);

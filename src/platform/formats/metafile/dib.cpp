@@ -11,7 +11,8 @@
 namespace metafile {
 namespace {
 
-enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5,
+                               kAlphaBitFields = 6 };
 
 struct DibHeader {
     uint32_t headerSize = 0;
@@ -63,6 +64,11 @@ DibHeader ReadHeader(std::span<const uint8_t> info, bool paletteIndices) {
         Invalid();
     }
     if (h.width <= 0 || h.height == 0) Invalid();
+    // Embedded JPEG and PNG streams say nothing of depth here; their own headers decide.
+    if (h.compression == kJpeg || h.compression == kPng) {
+        h.tableOffset = h.headerSize;
+        return h;
+    }
     switch (h.bitCount) {
         case 1: case 4: case 8: case 16: case 24: case 32: break;
         default: Invalid();
@@ -89,10 +95,11 @@ std::array<QRgb, 256> ReadTable(std::span<const uint8_t> info, const DibHeader& 
     std::array<QRgb, 256> table;
     table.fill(qRgb(0, 0, 0));
     if (h.bitCount > 8) return table;
-    const size_t usable = std::min<size_t>(h.tableEntries, 256);
     ByteReader r(info);
     r.Seek(h.tableOffset);
-    if (!r.Has(uint64_t(usable) * h.entrySize)) throw EReadError();
+    // Some producers store only the colours the pixels use, fewer than the header implies;
+    // the entries present are read and the rest stay black.
+    const size_t usable = std::min<size_t>({h.tableEntries, 256, r.Remaining() / h.entrySize});
     for (size_t i = 0; i < usable; ++i) {
         if (h.entrySize == 2) {
             const int grey = std::min<int>(r.U16(), 255);
@@ -205,6 +212,16 @@ void DecodeRle(const DibHeader& h, const std::array<QRgb, 256>& table,
 size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
     const DibHeader h = ReadHeader(packed, paletteIndices);
     const uint64_t size = h.tableOffset + uint64_t(h.bitCount <= 8 ? h.tableEntries : h.colorsUsed) * h.entrySize;
+    const bool rle = h.compression == kRle8 || h.compression == kRle4;
+    if (h.compression == kJpeg || h.compression == kPng) return size_t(std::min<uint64_t>(h.tableOffset, packed.size()));
+    if (!rle) {
+        // A short colour table (see ReadTable) shows as bytes missing before the rows: the
+        // rows are the last bytes, and the table is whatever lies between.
+        const int64_t rows = h.height < 0 ? -h.height : h.height;
+        const uint64_t image = ((uint64_t(h.width) * h.bitCount + 31) / 32) * 4 * uint64_t(rows);
+        if (size + image > packed.size() && image <= packed.size() - h.tableOffset)
+            return size_t(packed.size() - image);
+    }
     if (size > packed.size()) throw EReadError();
     return size_t(size);
 }
@@ -216,6 +233,14 @@ QImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, b
     if (h.width > kMaxBitmapPixels || rows > kMaxBitmapPixels || h.width * rows > kMaxBitmapPixels ||
         !PictureFits(h.width, rows))
         Invalid();
+    if (h.compression == kJpeg || h.compression == kPng) {
+        // Qt's own readers decode the stream; they refuse what does not match its signature,
+        // and the size was checked above. Anything they cannot read is left undrawn.
+        QImage image = QImage::fromData(bits.data(), int(std::min<size_t>(bits.size(), INT32_MAX)),
+                                        h.compression == kPng ? "PNG" : "JPG");
+        if (image.isNull() || int64_t(image.width()) * image.height() > kMaxBitmapPixels) return QImage();
+        return image.convertToFormat(keepAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     // A run of two bytes paints at most 255 pixels; an RLE bitmap claiming more than its bytes
     // could paint is refused before anything is allocated.

@@ -13,7 +13,8 @@ namespace metafile {
 inline constexpr int64_t kMaxBitmapPixels = int64_t(1) << 26;
 
 // Decodes 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed, with bit fields, or RLE8/RLE4,
-// top-down and bottom-up. The result is Format_RGB32 (Format_ARGB32_Premultiplied with
+// top-down and bottom-up, and embedded PNG and JPEG streams (a null image when those cannot
+// be read: the record draws nothing). The result is Format_RGB32 (Format_ARGB32_Premultiplied with
 // keepAlpha for 32-bit sources). `paletteIndices`: the colour table holds 16-bit palette
 // indices instead of colours (DIB_PAL_COLORS); we have no palette, so they become greys.
 // Throws EReadError when the ranges are too short, EInvalidGraphic for what no bitmap can be.

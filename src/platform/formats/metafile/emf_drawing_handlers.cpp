@@ -1,6 +1,4 @@
 // EMF handlers: lines, shapes and curves, paths, clipping and regions.
-#include <QPainterPathStroker>
-
 #include "platform/failures/failures.h"
 #include "platform/formats/metafile/emf_records.h"
 
@@ -157,11 +155,6 @@ void ExtSelectClipRegion(const EmfRecord& rec, EmfContext& c) {
     c.dc.SelectClip(DeviceRegion(c, rec.Range(r.Position(), size)), mode);
 }
 
-void WidenPath(const EmfRecord&, EmfContext&) {
-    // Widening needs the pen's outline as a path; a stroke of the path draws the same pixels
-    // when it is later stroked, so it is left as it is.
-}
-
 }  // namespace
 
 void AddEmfDrawingHandlers(EmfHandlerTable& t) {
@@ -218,7 +211,7 @@ void AddEmfDrawingHandlers(EmfHandlerTable& t) {
     t[EMR_STROKEANDFILLPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.StrokeAndFillPath(); };
     t[EMR_SELECTCLIPPATH] = [](const EmfRecord& rec, EmfContext& c) { c.dc.SelectClipPath(int(rec.Params().U32())); };
     t[EMR_FLATTENPATH] = [](const EmfRecord&, EmfContext&) {};  // curves are drawn as curves anyway
-    t[EMR_WIDENPATH] = WidenPath;
+    t[EMR_WIDENPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.WidenPath(); };
 
     t[EMR_INTERSECTCLIPRECT] = [](const EmfRecord& rec, EmfContext& c) {
         ByteReader r = rec.Params();

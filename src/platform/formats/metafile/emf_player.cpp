@@ -3,6 +3,8 @@
 // loop always continues there, so no handler can lose the loop's place.
 #include <QColor>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/metafile/emf_records.h"
@@ -104,7 +106,8 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, const MetafileInfo& info, Meta
             if (type < kEmfRecordTypes && table[type]) table[type](EmfRecord{type, bytes.subspan(offset, size)}, context);
             offset = next;
         }
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        if (getenv("MFDEBUG")) fprintf(stderr, "stop at %zu: %s\n", offset, e.what());
         return false;
     } catch (const std::bad_alloc&) {
         return false;

@@ -6,9 +6,11 @@
 namespace metafile {
 namespace {
 
-enum : uint32_t { EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYTEXTOUTA = 96, EMR_POLYTEXTOUTW = 97 };
+enum : uint32_t { EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYTEXTOUTA = 96, EMR_POLYTEXTOUTW = 97,
+                  EMR_SMALLTEXTOUT = 108 };
 
 constexpr uint32_t ETO_NO_RECT = 0x100;
+constexpr uint32_t ETO_SMALL_CHARS = 0x200;
 // Characters in one text record: each costs two bytes of it, so a record can never hold more
 // than this many anyway; the limit keeps the layout work of one call bounded.
 constexpr uint32_t kMaxTextChars = 1 << 16;
@@ -68,6 +70,30 @@ void PolyTextOut(const EmfRecord& rec, EmfContext& c) {
     for (uint32_t i = 0; i < strings; ++i) TextOut(rec, c, r, rec.type == EMR_POLYTEXTOUTW);
 }
 
+// SMALLTEXTOUT: x, y, count, options, graphics mode, two scales, the clip rectangle unless
+// ETO_NO_RECT, then the characters: 8-bit with ETO_SMALL_CHARS, else UTF-16. No advances.
+void SmallTextOut(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const QPointF reference = ReadPointL(r);
+    const uint32_t chars = r.U32();
+    const uint32_t options = r.U32();
+    r.U32();
+    r.Skip(8);
+    std::optional<QRectF> rect;
+    if (!(options & ETO_NO_RECT)) rect = ReadRectL(r);
+    if (chars > kMaxTextChars) throw EInvalidGraphic(kMetafileNotValid);
+    c.Spend(chars);
+    QString text;
+    if (options & ETO_SMALL_CHARS) {
+        text = DecodeText(r.Bytes(chars), c.dc.State().font.charSet);
+    } else {
+        const auto raw = r.Bytes(size_t(chars) * 2);
+        ByteReader s(raw);
+        for (uint32_t i = 0; i < chars; ++i) text.append(QChar(char16_t(s.U16())));
+    }
+    c.dc.Text(reference, text, {}, options, rect);
+}
+
 }  // namespace
 
 void AddEmfTextHandlers(EmfHandlerTable& t) {
@@ -75,6 +101,7 @@ void AddEmfTextHandlers(EmfHandlerTable& t) {
     t[EMR_EXTTEXTOUTW] = ExtTextOut;
     t[EMR_POLYTEXTOUTA] = PolyTextOut;
     t[EMR_POLYTEXTOUTW] = PolyTextOut;
+    t[EMR_SMALLTEXTOUT] = SmallTextOut;
 }
 
 }  // namespace metafile

@@ -4,6 +4,8 @@
 // checked to lie inside the file before its handler runs; the next record's offset is
 // computed first and always continued from.
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
@@ -495,7 +497,8 @@ bool PlayPlaceable(std::span<const uint8_t> bytes, const MetafileInfo& info, Met
                 entry.handler(WmfRecord{function, bytes.subspan(offset, size_t(size))}, context);
             offset = next;
         }
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        if (getenv("MFDEBUG")) fprintf(stderr, "stop at %zu: %s\n", offset, e.what());
         return false;
     } catch (const std::bad_alloc&) {
         return false;

@@ -1,0 +1,151 @@
+// Real metafiles from other producers: each loads with its size, plays without failure and
+// looks like the other players' renderings of it (compared coarsely, never pixel for pixel);
+// cut and damaged copies give a message or a partial picture, never a crash.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/failures/failures.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/metafile.h"
+
+namespace {
+
+const std::string kDir = std::string(VESPLIN_CORPUS_DIR) + "/metafiles/";
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Plays the metafile on a white bitmap of its size, as the conversion to a bitmap does.
+QImage Render(TMetafile& mf) {
+    TBitmap bitmap;
+    bitmap.SetSize(mf.Width(), mf.Height());
+    bitmap.Canvas().Draw(0, 0, &mf);
+    QImage copy(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(copy.scanLine(y), bitmap.ScanLine(y), size_t(bitmap.Width()) * 4);
+    return copy;
+}
+
+// The mean colour difference (0..255) between two pictures seen through a coarse grid of
+// cells: small offsets, smoothing, dashes and glyph shapes wash out; a missing, misplaced or
+// upside-down drawing does not.
+double CoarseDifference(const QImage& ours, const QImage& reference) {
+    constexpr int kCells = 24;
+    const QImage a = ours.scaled(kCells, kCells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    const QImage b = reference.scaled(kCells, kCells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < kCells; ++y)
+        for (int x = 0; x < kCells; ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (kCells * kCells * 3);
+}
+
+// The share of pixels that are not white.
+double Ink(const QImage& image) {
+    int64_t inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) inked += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return double(inked) / (double(image.width()) * image.height());
+}
+
+struct CorpusFile {
+    const char* name;
+    int width, height;
+    const char* reference;  // under reference/, or empty
+    double maxDifference;   // of CoarseDifference
+};
+
+// Sizes: the frame (or bounding box) at 96 per inch, rounded to the nearest pixel.
+const CorpusFile kCorpus[] = {
+    {"inkscape_shapes.emf", 401, 302, "inkscape_shapes_emf.inkscape.png", 12},
+    {"inkscape_shapes_text.emf", 401, 302, "inkscape_shapes_text_emf.inkscape.png", 12},
+    {"inkscape_shapes.wmf", 400, 300, "inkscape_shapes_wmf.inkscape.png", 12},
+    {"inkscape_shapes_text.wmf", 400, 300, "inkscape_shapes_text_wmf.inkscape.png", 12},
+    {"uemf_test_libuemf_ref.emf", 1122, 794, "uemf_test_libuemf_ref_emf.lo.png", 12},
+    {"uemf_test_libuemf_ref30.emf", 1122, 794, "uemf_test_libuemf_ref30_emf.lo.png", 12},
+    {"uemf_test_libuemf_ref.wmf", 1122, 794, "uemf_test_libuemf_ref_wmf.lo.png", 12},
+    {"uemf_test_mm_text_ref.emf", 1122, 794, "uemf_test_mm_text_ref_emf.lo.png", 12},
+    {"uemf_test_mm_lometric_ref.emf", 1122, 794, "uemf_test_mm_lometric_ref_emf.lo.png", 12},
+    {"uemf_test_mm_himetric_ref.emf", 1122, 794, "uemf_test_mm_himetric_ref_emf.lo.png", 12},
+    {"uemf_test_mm_loenglish_ref.emf", 1122, 794, "uemf_test_mm_loenglish_ref_emf.lo.png", 12},
+    {"uemf_test_mm_hienglish_ref.emf", 1122, 794, "uemf_test_mm_hienglish_ref_emf.lo.png", 12},
+    {"uemf_test_mm_twips_ref.emf", 1122, 794, "uemf_test_mm_twips_ref_emf.lo.png", 12},
+    {"uemf_test_mm_isotropic_ref.emf", 1122, 794, "uemf_test_mm_isotropic_ref_emf.lo.png", 12},
+    {"uemf_test_mm_anisotropic_ref.emf", 1122, 794, "uemf_test_mm_anisotropic_ref_emf.lo.png", 12},
+    {"uemf_test_libuemf_p_ref.emf", 1122, 794, "", 0},
+};
+
+class MetafileCorpus : public ::testing::TestWithParam<CorpusFile> {};
+
+TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
+    const CorpusFile& f = GetParam();
+    TMetafile mf;
+    ASSERT_NO_THROW(mf.LoadFromBytes(ReadAll(kDir + f.name)));
+    EXPECT_EQ(mf.Width(), f.width);
+    EXPECT_EQ(mf.Height(), f.height);
+    QImage ours;
+    ASSERT_NO_THROW(ours = Render(mf));
+    if (const char* dump = std::getenv("VESPLIN_METAFILE_DUMP")) ours.save(QString(dump) + "/" + f.name + ".png");
+    if (!*f.reference) {
+        // EMF+ records only: a player of the GDI records draws nothing.
+        EXPECT_EQ(Ink(ours), 0.0);
+        return;
+    }
+    const QImage reference(QString::fromStdString(kDir + "reference/" + f.reference));
+    ASSERT_FALSE(reference.isNull());
+    const double difference = CoarseDifference(ours, reference);
+    RecordProperty("coarse_difference", std::to_string(difference));
+    std::printf("%s: coarse difference %.2f, ink %.3f (reference %.3f)\n", f.name, difference, Ink(ours),
+                Ink(reference.convertToFormat(QImage::Format_RGB32)));
+    EXPECT_LT(difference, f.maxDifference);
+}
+
+// Every cut of a real file (at many lengths) and copies with bytes overwritten: a failure of
+// our family at load, or a picture (partial or not) at play; never a crash or a hang.
+TEST_P(MetafileCorpus, CutAndDamagedCopiesFailCleanly) {
+    const CorpusFile& f = GetParam();
+    const std::vector<uint8_t> whole = ReadAll(kDir + f.name);
+    auto attempt = [](std::vector<uint8_t> bytes) {
+        TMetafile mf;
+        try {
+            mf.LoadFromBytes(std::move(bytes));
+        } catch (const Exception&) {
+            return;
+        }
+        if (int64_t(mf.Width()) * mf.Height() > 4'000'000) return;  // a forged size: not our concern here
+        TBitmap bitmap;
+        bitmap.SetSize(std::max(1, mf.Width()), std::max(1, mf.Height()));
+        bitmap.Canvas().Draw(0, 0, &mf);
+    };
+    for (size_t cut : {size_t(0), size_t(50), size_t(101), whole.size() / 3, whole.size() / 2, whole.size() - 4})
+        attempt(std::vector<uint8_t>(whole.begin(), whole.begin() + std::min(cut, whole.size())));
+    // Damage: a run of bytes set to 0xFF at spread-out places, one place per copy.
+    for (size_t at = 120; at + 8 < whole.size(); at += whole.size() / 23 + 1) {
+        std::vector<uint8_t> copy = whole;
+        for (size_t i = at; i < at + 8; ++i) copy[i] = 0xFF;
+        attempt(copy);
+    }
+    SUCCEED();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MetafileCorpus, ::testing::ValuesIn(kCorpus),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+}  // namespace
