@@ -2,10 +2,7 @@
 
 #include "imageops/convert_to_gray.h"
 #include "imageops/draw_histogram.h"
-#if __has_include("picture/builtin_picture.h")
 #include "picture/builtin_picture.h"
-#define VESPLIN_HAS_BUILTIN 1
-#endif
 #include "picture/picture_to_bitmap.h"
 #include "platform/controls/image.h"
 #include "platform/graphics/jpeg.h"
@@ -25,9 +22,7 @@ void TForm1::CreateComponents() {
     // Creation order is stacking order: Image1, then Image2 over it; the buttons above both.
     Image1 = CreateImage("Image1", 5, 5, 199, 278);
     Image1->SetAutoSize(true);
-#ifdef VESPLIN_HAS_BUILTIN
     Image1->Picture().SetGraphic(MakeBuiltinPicture());
-#endif
 
     Image2 = CreateImage("Image2", 240, 16, 257, 257);
 
