@@ -6,7 +6,9 @@
 #include <QImage>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +294,30 @@ TEST(IconTest, IconWithoutUsableImageFailsWhenDrawn) {
         TBitmap bitmap;
         bitmap.SetSize(32, 32);
         EXPECT_EQ(Failure([&] { bitmap.Canvas().Draw(0, 0, &icon); }), "Out of system resources");
+    }
+}
+
+TEST(IconTest, FilesInTestDataDrawAsTheirReadmeSays) {
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    struct Case {
+        const char* file;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"mask16x16x4.ico", {{7, 7, 0xFF0000}, {0, 0, 0xFFFFFF}, {15, 8, 0xFFFFFF}, {20, 20, 0xFFFFFF}}},
+        {"alpha32x32x32.ico", {{0, 5, 0x0000FF}, {31, 0, 0xF8F8FF}}},
+        {"three32chosen.ico", {{0, 0, 0x00FF00}, {31, 31, 0x00FF00}}},
+        {"png32x32.ico", {{0, 0, 0xFFFF00}, {7, 7, 0xFFFF00}, {8, 8, 0xFFFFFF}, {31, 31, 0xFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        std::ifstream in(std::string(VESPLIN_TESTDATA_DIR) + "/ico/" + c.file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        const auto bitmap = Drawn(bytes);
+        for (const Probe& p : c.probes) EXPECT_EQ(Pixel(bitmap, p.x, p.y), p.rgb) << c.file << " " << p.x << "," << p.y;
     }
 }
 
