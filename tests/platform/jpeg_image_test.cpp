@@ -339,6 +339,35 @@ TEST_F(JpegLimitsTest, PictureBeyondTheLimitIsRefusedBeforeDecoding) {
     EXPECT_NO_THROW(small.Canvas().Draw(0, 0, jpeg.get()));
 }
 
+// testorig.jpg with the frame header's height and width set to `side`.
+std::vector<uint8_t> WithFrameSide(uint16_t side) {
+    std::vector<uint8_t> bytes = ReadBytes(kCorpus + "testorig.jpg");
+    for (size_t i = 0; i + 9 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            // FF C0, length (2), precision (1), height (2, big-endian), width (2).
+            bytes[i + 5] = bytes[i + 7] = uint8_t(side >> 8);
+            bytes[i + 6] = bytes[i + 8] = uint8_t(side);
+            break;
+        }
+    return bytes;
+}
+
+TEST_F(JpegLimitsTest, HugeFrameLoadsButIsNeverDecoded) {
+    // 65,500 is libjpeg's largest side; beyond it libjpeg refuses the header itself.
+    auto jpeg = Load(WithFrameSide(65500));
+    EXPECT_EQ(jpeg->Width(), 65500);
+    EXPECT_EQ(jpeg->Height(), 65500);
+    TBitmap small;
+    small.SetSize(8, 8);
+    EXPECT_THROW(small.Canvas().Draw(0, 0, jpeg.get()), EOutOfResources);
+    try {
+        Load(WithFrameSide(65501));
+        ADD_FAILURE() << "a 65501-pixel side loaded";
+    } catch (const EJPEG& e) {
+        EXPECT_EQ(e.MessageCode(), JERR_IMAGE_TOO_BIG);
+    }
+}
+
 // The progressive file with its last scan repeated until it has `total` scans. libjpeg only
 // warns about a refinement scan that repeats an earlier one.
 std::vector<uint8_t> WithScans(size_t total) {
