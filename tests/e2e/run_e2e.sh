@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display, drives it with the keyboard and the mouse and
+# checks screenshots:
+#   1. at start: the built-in picture at (5, 5) of the client area, the empty histogram area;
+#   2. Tab, Enter: "RGB Histogram" draws the curves;
+#   3. a mouse click on "to Gray": the picture turns grey;
+#   4. Alt+F, E: the program ends with status 0.
+# Usage: run_e2e.sh VESPLIN SCREEN_CHECK [OUTPUT_DIR]. Exit 77 (skipped) when the display tools
+# are missing.
+set -u
+
+program=$1
+check=$2
+out=${3:-$PWD/e2e}
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+
+mkdir -p "$out"
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Xvfb picks a free display number itself and reports it on the given descriptor.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display")
+echo "display $DISPLAY"
+
+# A home of its own, so that nothing of the user's desktop settings reaches the program.
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+
+# Arguments are ignored: they must change nothing.
+"$program" -platform offscreen --unknown-option some-file.bmp >"$work/program.log" 2>&1 &
+app_pid=$!
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Form1$' 2>/dev/null | head -n1)
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/program.log")"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window with the caption Form1"
+sleep 0.5
+
+geometry=$(xdotool getwindowgeometry "$window")
+echo "$geometry"
+grep -q "Position: 183,133" <<<"$geometry" || fail "window not at (183, 133)"
+grep -q "Geometry: 697x495" <<<"$geometry" || fail "window not 697 x 495"
+
+# No window manager: give the window the keyboard focus directly.
+xdotool windowfocus --sync "$window"
+sleep 0.3
+
+shot() {
+  import -window root "$out/$1.png" || fail "screenshot $1"
+  "$check" "$2" "$out/$1.png" || fail "screenshot $1 ($out/$1.png)"
+}
+
+shot 1-start start
+
+# The focus starts on "to Gray"; Tab moves it to "RGB Histogram", Enter presses it.
+xdotool key --window "$window" Tab
+sleep 0.2
+xdotool key --window "$window" Return
+sleep 0.5
+shot 2-histogram histogram
+
+# The mouse presses "to Gray" (client 560, 272, 81 x 41): the client area's top is found from
+# the screenshot (below the menu bar).
+menu=$("$check" histogram "$out/2-histogram.png" | sed -n 's/.*menu bar \([0-9]*\) pixels high.*/\1/p')
+[ -n "$menu" ] || fail "menu bar height unknown"
+xdotool mousemove $((183 + 560 + 40)) $((133 + menu + 272 + 20)) click 1
+sleep 0.5
+shot 3-grey grey
+
+# Alt+F opens File, E chooses Exit; the program ends with status 0.
+xdotool key --window "$window" alt+f
+sleep 0.3
+import -window root "$out/4-file-menu.png"
+xdotool key e
+status=""
+for _ in $(seq 50); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+app_pid_done=$app_pid
+app_pid=""
+[ -n "$status" ] || { kill "$app_pid_done"; fail "the program did not end after Alt+F, E"; }
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "ok  : Alt+F, E ended the program with status 0"
+echo "program output:"; cat "$work/program.log"
+exit 0

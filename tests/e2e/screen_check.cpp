@@ -1,0 +1,119 @@
+// Checks a screenshot of the running program. The window's outer top-left corner is at
+// (183, 133) on the screen; the client area starts below the menu bar, whose height depends on
+// the font, so it is found by locating the built-in picture, which sits at (5, 5) of the client
+// area.
+//
+//   screen_check start SHOT      built-in picture at (5, 5), empty histogram area, face around
+//   screen_check histogram SHOT  the same picture, and the histogram area white with curves
+//   screen_check grey SHOT       the picture grey, the curves still there
+//
+// Prints what it found; exits 0 when every check holds.
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "picture/builtin_picture.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+
+namespace {
+
+constexpr int kWindowLeft = 183, kWindowTop = 133;
+// Colours as the screenshot's pixels compare: without alpha.
+constexpr QRgb Colour(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
+constexpr QRgb kFace = Colour(240, 240, 240);
+constexpr QRgb kWhite = Colour(255, 255, 255);
+int failures = 0;
+
+void Check(bool ok, const char* what) {
+    std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what);
+    if (!ok) ++failures;
+}
+
+QRgb BitmapPixel(TBitmap& b, int x, int y) {
+    const uint8_t* p = b.ScanLine(y) + x * TBitmap::BytesPerPixel(b.PixelFormat());
+    return qRgb(p[2], p[1], p[0]);
+}
+
+QRgb Screen(const QImage& shot, int x, int y) { return shot.pixel(x, y) & 0xFFFFFF; }
+
+// The screen position of the client area's top-left corner: the row offset at which the
+// picture's pixels appear at (5, 5).
+std::optional<QPoint> LocateClient(const QImage& shot, TBitmap& picture, bool grey) {
+    for (int menu = 0; menu <= 60; ++menu) {
+        const QPoint client(kWindowLeft, kWindowTop + menu);
+        bool all = true;
+        for (int y = 0; y < picture.Height() && all; y += 7)
+            for (int x = 0; x < picture.Width() && all; x += 5) {
+                QRgb want = BitmapPixel(picture, x, y);
+                const QRgb got = Screen(shot, client.x() + 5 + x, client.y() + 5 + y);
+                if (grey) {
+                    // Its weighted brightness, give or take the last bit.
+                    const double g = 0.299 * qRed(want) + 0.587 * qGreen(want) + 0.114 * qBlue(want);
+                    all = qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) && std::abs(qRed(got) - g) <= 1.0;
+                    continue;
+                }
+                all = got == (want & 0xFFFFFF);
+            }
+        if (all) return client;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: screen_check start|histogram|grey SHOT\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    QImage shot(QString::fromLocal8Bit(argv[2]));
+    if (shot.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", argv[2]);
+        return 2;
+    }
+    shot = shot.convertToFormat(QImage::Format_RGB32);
+
+    // The built-in picture as the program decodes it.
+    auto jpeg = MakeBuiltinPicture();
+    TBitmap picture;
+    picture.SetSize(jpeg->Width(), jpeg->Height());
+    picture.Canvas().Draw(0, 0, jpeg.get());
+
+    const auto client = LocateClient(shot, picture, mode == "grey");
+    Check(client.has_value(), "the picture lies at (5, 5) of the client area, right below the menu bar");
+    if (!client) return 1;
+    std::printf("client area at (%d, %d): menu bar %d pixels high\n", client->x(), client->y(),
+                client->y() - kWindowTop);
+    auto at = [&](int x, int y) { return Screen(shot, client->x() + x, client->y() + y); };
+
+    // The face around the picture, between the areas and beside the buttons.
+    Check(at(4, 4) == kFace && at(204, 100) == kFace && at(5, 283) == kFace && at(520, 100) == kFace,
+          "button face around the controls");
+
+    const QRect area(240, 16, 257, 257);
+    if (mode == "start") {
+        bool face = true;
+        for (int y = area.top(); y <= area.bottom(); y += 4)
+            for (int x = area.left(); x <= area.right(); x += 4) face = face && at(x, y) == kFace;
+        Check(face, "the empty histogram area shows the background");
+    } else {
+        std::set<QRgb> colours;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) colours.insert(at(x, y));
+        const std::set<QRgb> allowed = {kWhite, Colour(255, 0, 0), Colour(0, 128, 0), Colour(0, 0, 255)};
+        bool onlyCurves = true;
+        for (QRgb c : colours) onlyCurves = onlyCurves && allowed.count(c);
+        Check(onlyCurves, "the histogram area holds only white and the three curve colours");
+        Check(colours.size() == 4, "white, red, green and blue are all there");
+        Check(at(240, 16) == kWhite && at(496, 16) == kWhite,
+              "the top corners of the histogram area are white");
+        Check(at(239, 16) == kFace && at(497, 272) == kFace && at(240, 273) == kFace,
+              "the histogram area is exactly 257 x 257");
+    }
+    return failures == 0 ? 0 : 1;
+}
