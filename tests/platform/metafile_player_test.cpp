@@ -1,0 +1,359 @@
+// What the player draws for tiny metafiles, one feature each: asserted as the calls it makes
+// on a recording canvas and, for a few, as exact pixels of the picture on a bitmap.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/formats/metafile/device_context.h"
+#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/metafile.h"
+#include "platform/metafile_support/metafile_builder.h"
+#include "platform/metafile_support/recording_canvas.h"
+
+namespace {
+
+using namespace mftest;
+using metafile::PlayMetafile;
+using metafile::ReadMetafileHeader;
+
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;  // COLORREFs
+
+struct Played {
+    RecordingCanvas canvas;
+    bool complete = false;
+};
+
+// Plays onto a 48 × 48 target, one logical unit to one pixel.
+Played Play(const std::vector<uint8_t>& bytes) {
+    Played p;
+    const auto info = ReadMetafileHeader(bytes);
+    const QRectF target(0, 0, info.width, info.height);
+    p.complete = PlayMetafile(bytes, info, p.canvas, target, target);
+    return p;
+}
+
+// The picture on a white bitmap of its size; pixels as 0xRRGGBB.
+struct Pixels {
+    TBitmap bitmap;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = bitmap.ScanLine(y) + 4 * x;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+};
+std::unique_ptr<Pixels> Render(const std::vector<uint8_t>& bytes) {
+    TMetafile mf;
+    mf.LoadFromBytes(bytes);
+    auto px = std::make_unique<Pixels>();
+    px->bitmap.SetSize(mf.Width(), mf.Height());
+    px->bitmap.Canvas().Draw(0, 0, &mf);
+    return px;
+}
+
+QPolygonF Points(const QPainterPath& path) {
+    QPolygonF out;
+    for (const QPolygonF& poly : path.toSubpathPolygons()) out += poly;
+    return out;
+}
+
+// ---- One feature, both formats ----
+
+struct Feature {
+    const char* name;
+    std::function<std::vector<uint8_t>()> build;
+};
+
+// A red one-pixel line from (1,1) to (5,5).
+const Feature kLines[] = {
+    {"Emf", [] {
+         return EmfBuilder().Pen(1, 0, 1, kRed).Select(1).MoveTo(1, 1).LineTo(5, 5).Build();
+     }},
+    {"Wmf", [] {
+         WmfBuilder w;
+         w.Record(0x02FA, {0, 1, 0, int16_t(kRed & 0xFFFF), int16_t(kRed >> 16)});  // CREATEPENINDIRECT
+         w.Record(0x012D, {0});                                                    // SELECTOBJECT 0
+         w.Record(0x0214, {1, 1});                                                 // MOVETO y, x
+         w.Record(0x0213, {5, 5});                                                 // LINETO y, x
+         return w.Build();
+     }},
+};
+
+class MetafileLine : public ::testing::TestWithParam<Feature> {};
+
+TEST_P(MetafileLine, IsOneRedPixelWideAndLeavesOutItsEnd) {
+    const auto bytes = GetParam().build();
+    Played p = Play(bytes);
+    EXPECT_TRUE(p.complete);
+    const auto strokes = p.canvas.Of(Call::Stroke);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(Points(strokes[0].path), (QPolygonF{{1, 1}, {5, 5}}));
+    EXPECT_EQ(strokes[0].pen.color, QColor(Qt::red));
+    EXPECT_EQ(strokes[0].pen.width, 0);  // one pixel
+    EXPECT_EQ(strokes[0].pen.style, Qt::SolidLine);
+
+    const auto px = Render(bytes);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(px->At(i, i), 0xFF0000u) << i;
+    EXPECT_EQ(px->At(5, 5), 0xFFFFFFu);  // the end pixel is left out
+    EXPECT_EQ(px->At(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(px->At(2, 1), 0xFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MetafileLine, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Pens ----
+
+TEST(MetafilePen, DashesFollowTheStyle) {
+    // A plain dashed pen of one pixel dashes in pixels; a plain one wider than a pixel is
+    // solid; an extended geometric one keeps its dashes, caps and joins at any width.
+    const uint32_t kGeometric = 0x10000, kFlat = 0x200, kMiter = 0x2000, kDash = 1, kDot = 2;
+    const auto bytes =
+        EmfBuilder()
+            .Pen(1, kDash, 1, kRed).Select(1).MoveTo(0, 10).LineTo(40, 10)
+            .Pen(2, kDot, 4, kRed).Select(2).MoveTo(0, 20).LineTo(40, 20)
+            .Record(EMR_EXTCREATEPEN, Bytes().U32(3).U32(0).U32(0).U32(0).U32(0)
+                                          .U32(kGeometric | kFlat | kMiter | kDash).U32(4)
+                                          .U32(0).U32(kBlue).U32(0).U32(0))
+            .Select(3).MoveTo(0, 30).LineTo(40, 30)
+            .Build();
+    const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
+    ASSERT_EQ(strokes.size(), 3u);
+    EXPECT_EQ(strokes[0].pen.dashes, (QVector<qreal>{18, 6}));
+    EXPECT_EQ(strokes[1].pen.style, Qt::SolidLine);
+    EXPECT_EQ(strokes[1].pen.width, 4);
+    EXPECT_EQ(strokes[2].pen.width, 4);
+    EXPECT_FALSE(strokes[2].pen.dashes.isEmpty());
+    EXPECT_EQ(strokes[2].pen.cap, Qt::FlatCap);
+    EXPECT_EQ(strokes[2].pen.join, Qt::MiterJoin);
+    EXPECT_EQ(strokes[2].pen.color, QColor(Qt::blue));
+
+    // On pixels: the one-pixel dashes paint 18, leave 6.
+    const auto px = Render(bytes);
+    EXPECT_EQ(px->At(0, 10), 0xFF0000u);
+    EXPECT_EQ(px->At(17, 10), 0xFF0000u);
+    EXPECT_EQ(px->At(18, 10), 0xFFFFFFu);
+    EXPECT_EQ(px->At(23, 10), 0xFFFFFFu);
+    EXPECT_EQ(px->At(24, 10), 0xFF0000u);
+}
+
+// ---- Paths ----
+
+TEST(MetafilePath, FillsTheFigureWithTheBrushAndDrawsNothingWhileOpen) {
+    const auto bytes = EmfBuilder()
+                           .Brush(1, 0, kBlue).Select(1)
+                           .Record(EMR_BEGINPATH, Bytes())
+                           .MoveTo(4, 4).LineTo(40, 4).LineTo(40, 40)
+                           .Record(EMR_CLOSEFIGURE, Bytes())
+                           .Record(EMR_ENDPATH, Bytes())
+                           .Record(EMR_FILLPATH, Bytes().Rect(0, 0, 0, 0))
+                           .Build();
+    const Played p = Play(bytes);
+    EXPECT_TRUE(p.canvas.Of(Call::Stroke).empty());
+    const auto fills = p.canvas.Of(Call::Fill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].brush.color, QColor(Qt::blue));
+    EXPECT_EQ(fills[0].path.boundingRect(), QRectF(4, 4, 36, 36));
+
+    const auto px = Render(bytes);
+    EXPECT_EQ(px->At(30, 10), 0x0000FFu);  // inside the triangle
+    EXPECT_EQ(px->At(10, 30), 0xFFFFFFu);  // the other side of its diagonal
+}
+
+// ---- Clipping ----
+
+TEST(MetafileClip, IntersectsAndComesBackWithRestoreDC) {
+    const auto bytes = EmfBuilder()
+                           .Brush(1, 0, kBlue).Select(1).Pen(2, 5, 0, 0).Select(2)  // null pen
+                           .Record(EMR_SAVEDC, Bytes())
+                           .Record(EMR_INTERSECTCLIPRECT, Bytes().Rect(10, 10, 20, 20))
+                           .Rectangle(0, 0, 24, 24)
+                           .Record(EMR_RESTOREDC, Bytes().S32(-1))
+                           .Rectangle(30, 30, 40, 40)
+                           .Build();
+    const Played p = Play(bytes);
+    const auto fills = p.canvas.Of(Call::Fill);
+    ASSERT_EQ(fills.size(), 2u);
+    ASSERT_TRUE(fills[0].clip.has_value());
+    EXPECT_EQ(fills[0].clip->boundingRect(), QRectF(10, 10, 10, 10));
+    EXPECT_FALSE(fills[1].clip.has_value());
+
+    const auto px = Render(bytes);
+    EXPECT_EQ(px->At(5, 5), 0xFFFFFFu);
+    EXPECT_EQ(px->At(10, 10), 0x0000FFu);
+    EXPECT_EQ(px->At(19, 19), 0x0000FFu);
+    EXPECT_EQ(px->At(20, 20), 0xFFFFFFu);
+    EXPECT_EQ(px->At(35, 35), 0x0000FFu);
+}
+
+// ---- Text ----
+
+Bytes FontRecord(uint32_t index, int32_t height, const char16_t* face) {
+    Bytes b;
+    b.U32(index).S32(height).S32(0).S32(0).S32(0).S32(400);
+    b.U8(0).U8(0).U8(0).U8(1).U32(0);  // italic, underline, strike-out, charset; precisions
+    for (int i = 0; i < 32; ++i) b.U16(i < int(std::char_traits<char16_t>::length(face)) ? face[i] : 0);
+    return b;
+}
+
+// EXTTEXTOUTW: bounds, graphics mode, scales, then the EMRTEXT with its string and advances
+// placed after it.
+Bytes TextRecord(int32_t x, int32_t y, const std::u16string& text, const std::vector<int32_t>& dx) {
+    const uint32_t offString = 76, offDx = offString + uint32_t((text.size() * 2 + 3) & ~size_t(3));
+    Bytes b;
+    b.Rect(0, 0, 0, 0).U32(2).U32(0).U32(0);
+    b.S32(x).S32(y).U32(uint32_t(text.size())).U32(offString).U32(0).Rect(0, 0, 0, 0);
+    b.U32(dx.empty() ? 0 : offDx);
+    for (char16_t ch : text) b.U16(ch);
+    b.Pad4();
+    for (int32_t d : dx) b.S32(d);
+    return b;
+}
+
+TEST(MetafileText, TakesItsAdvancesFontAndColour) {
+    const auto bytes = EmfBuilder(96, 48)
+                           .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"Arial")).Select(1)
+                           .Record(EMR_SETTEXTCOLOR, Bytes().U32(kRed))
+                           .Record(EMR_SETBKMODE, Bytes().U32(1))        // transparent
+                           .Record(EMR_SETTEXTALIGN, Bytes().U32(24))    // baseline
+                           .Record(EMR_EXTTEXTOUTW, TextRecord(4, 30, u"HIH", {30, 30, 30}))
+                           .Build();
+    const auto texts = Play(bytes).canvas.Of(Call::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    const auto& run = texts[0].text;
+    EXPECT_EQ(run.text, QString("HIH"));
+    EXPECT_EQ(run.origin, QPointF(4, 30));
+    EXPECT_EQ(run.advances, (std::vector<double>{30, 30, 30}));
+    EXPECT_EQ(run.font.family, QString("Arial"));
+    EXPECT_DOUBLE_EQ(run.font.height, 20);
+    EXPECT_FALSE(run.font.cellHeight);
+    EXPECT_EQ(run.color, QColor(Qt::red));
+    EXPECT_FALSE(run.background.has_value());
+
+    // The glyphs land where the advances put them: the I's stem sits near x = 4 + 30 and
+    // nothing is painted between the letters or below the baseline.
+    const auto px = Render(bytes);
+    auto inkedColumn = [&](int x) {
+        for (int y = 10; y < 30; ++y)
+            if (px->At(x, y) == 0xFF0000u) return true;
+        return false;
+    };
+    int inkBetween = 0, inkI = 0;
+    for (int x = 22; x < 32; ++x) inkBetween += inkedColumn(x);
+    for (int x = 33; x < 38; ++x) inkI += inkedColumn(x);
+    EXPECT_EQ(inkBetween, 0);
+    EXPECT_GT(inkI, 0);
+    for (int x = 0; x < 96; ++x) EXPECT_NE(px->At(x, 32), 0xFF0000u) << x;
+}
+
+// ---- Bitmaps ----
+
+// A 2 × 2 24-bit bottom-up DIB: its first stored row is the bottom one.
+Bytes TwoByTwoInfo() {
+    return Bytes().U32(40).S32(2).S32(2).U16(1).U16(24).U32(0).U32(16).U32(0).U32(0).U32(0).U32(0);
+}
+Bytes TwoByTwoBits() {
+    Bytes b;
+    b.U8(0).U8(0).U8(255).U8(0).U8(255).U8(0).U8(0).U8(0);      // bottom: red, green, padding
+    b.U8(255).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0);        // top: blue, black, padding
+    return b;
+}
+
+TEST(MetafileBitmap, StretchDIBitsPlacesTheRowsRightWayUp) {
+    // STRETCHDIBITS: bounds, x, y, source x, y, cx, cy, info at 80, bits after it, usage,
+    // SRCCOPY, destination cx, cy.
+    Bytes r;
+    r.Rect(0, 0, 0, 0).S32(8).S32(8).S32(0).S32(0).S32(2).S32(2);
+    r.U32(80).U32(40).U32(120).U32(16).U32(0).U32(0xCC0020).S32(16).S32(16);
+    r.Append(TwoByTwoInfo().data).Append(TwoByTwoBits().data);
+    const auto bytes = EmfBuilder().Record(EMR_STRETCHDIBITS, r).Build();
+
+    const auto images = Play(bytes).canvas.Of(Call::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].imageSize, QSize(2, 2));
+    EXPECT_EQ(images[0].target, (QPolygonF{{8, 8}, {24, 8}, {8, 24}}));
+    EXPECT_EQ(images[0].image.pixel(0, 0), qRgb(0, 0, 255));
+
+    const auto px = Render(bytes);
+    EXPECT_EQ(px->At(8, 8), 0x0000FFu);    // top left: blue
+    EXPECT_EQ(px->At(23, 8), 0x000000u);   // top right: black
+    EXPECT_EQ(px->At(8, 23), 0xFF0000u);   // bottom left: red
+    EXPECT_EQ(px->At(23, 23), 0x00FF00u);  // bottom right: green
+    EXPECT_EQ(px->At(24, 24), 0xFFFFFFu);
+    EXPECT_EQ(px->At(7, 7), 0xFFFFFFu);
+}
+
+// ---- WMF object table ----
+
+TEST(WmfObjects, EveryCreationTakesTheLowestFreeSlot) {
+    // Pen to slot 0, brush to 1; freeing 0 and creating a palette puts the palette in 0, so
+    // the red pen goes to slot 2. Selecting 2 must give red.
+    WmfBuilder w;
+    w.Record(0x02FA, {0, 1, 0, 0, 0});                                         // black pen: 0
+    w.Record(0x02FC, {0, 0, 0, 0});                                            // brush: 1
+    w.Record(0x01F0, {0});                                                     // delete 0
+    w.Record(0x00F7, {0x0300, 1, 0, 0});                                       // palette: 0
+    w.Record(0x02FA, {0, 1, 0, int16_t(kRed & 0xFFFF), int16_t(kRed >> 16)});  // red pen: 2
+    w.Record(0x012D, {2});
+    w.Record(0x0214, {1, 1});
+    w.Record(0x0213, {1, 9});
+    const auto strokes = Play(w.Build()).canvas.Of(Call::Stroke);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0].pen.color, QColor(Qt::red));
+}
+
+// ---- Damaged and hostile records ----
+
+struct Damage {
+    const char* name;
+    std::function<void(EmfBuilder&)> add;
+};
+
+// Each case draws a rectangle, then a bad record, then another rectangle: the first stays,
+// the playing stops at the bad one, nothing is allocated for what the record only claims.
+const Damage kDamages[] = {
+    {"SizeNotAMultipleOf4", [](EmfBuilder& b) { b.Raw(Bytes().U32(EMR_LINETO).U32(10).S32(1).S32(1).data); }},
+    {"SizeBelow8", [](EmfBuilder& b) { b.Raw(Bytes().U32(EMR_LINETO).U32(4).data); }},
+    {"PointCountBeyondRecord", [](EmfBuilder& b) {
+         b.Record(EMR_POLYLINE, Bytes().Rect(0, 0, 0, 0).U32(0xFFFFFFFF).S32(1).S32(1));
+     }},
+    {"PolyCountsNotAddingUp", [](EmfBuilder& b) {
+         b.Record(8, Bytes().Rect(0, 0, 0, 0).U32(2).U32(3).U32(2).U32(2).S32(0).S32(0).S32(1).S32(1).S32(2).S32(2));
+     }},
+    {"ObjectIndexBeyondLimit", [](EmfBuilder& b) { b.Pen(0x7FFFFFFF, 0, 1, 0); }},
+    {"SaveDCTooDeep", [](EmfBuilder& b) {
+         for (size_t i = 0; i <= metafile::kMaxSaveDepth; ++i) b.Record(EMR_SAVEDC, Bytes());
+     }},
+    {"DibLargerThanItsBits", [](EmfBuilder& b) {
+         Bytes r;
+         r.Rect(0, 0, 0, 0).S32(0).S32(0).S32(0).S32(0).S32(30000).S32(30000);
+         r.U32(80).U32(40).U32(120).U32(4).U32(0).U32(0xCC0020).S32(10).S32(10);
+         r.U32(40).S32(30000).S32(30000).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+         b.Record(EMR_STRETCHDIBITS, r);
+     }},
+    {"TextOffsetOutsideRecord", [](EmfBuilder& b) {
+         Bytes t = TextRecord(0, 0, u"A", {});
+         t.Put32(40, 0x7FFFFFF0);  // offString, after bounds, mode, scales, point, count
+         b.Record(EMR_EXTTEXTOUTW, t);
+     }},
+};
+
+class MetafileDamage : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(MetafileDamage, StopsThePlayingAndKeepsWhatWasDrawn) {
+    EmfBuilder b;
+    b.Brush(1, 0, kBlue).Select(1).Rectangle(0, 0, 10, 10);
+    GetParam().add(b);
+    b.Rectangle(20, 20, 30, 30);
+    const Played p = Play(b.Build());
+    EXPECT_FALSE(p.complete);
+    const auto fills = p.canvas.Of(Call::Fill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].path.boundingRect(), QRectF(0, 0, 10, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, MetafileDamage, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
