@@ -107,6 +107,10 @@ void ReadV3Fields(ByteReader& in, InfoHeader& h) {
 void ReadV4Fields(ByteReader& in, InfoHeader& h) { ReadV3Fields(in, h); }
 void ReadV5Fields(ByteReader& in, InfoHeader& h) { ReadV4Fields(in, h); }
 
+// A channel value scaled to 0..255 by v × 255 / max, rounded to nearest: full-scale values
+// become 255 and every width, from 1 bit to 32, spreads evenly over the byte.
+uint8_t ScaleValue(uint64_t v, uint32_t max) { return uint8_t((v * 255 + max / 2) / max); }
+
 Channel MakeChannel(uint32_t mask) {
     Channel c;
     if (mask == 0) return c;
@@ -114,16 +118,16 @@ Channel MakeChannel(uint32_t mask) {
     c.shift = std::countr_zero(mask);
     const int bits = std::popcount(mask);
     c.max = uint32_t((uint64_t{1} << bits) - 1);
+    if (bits <= Channel::kTableBits)
+        for (uint32_t v = 0; v <= c.max; ++v) c.to8[v] = ScaleValue(v, c.max);
     return c;
 }
 
 bool IsContiguous(const Channel& c) { return (uint64_t(c.mask) >> c.shift) == c.max; }
 
-// A channel's value scaled to 0..255 by v × 255 / max, rounded to nearest: full-scale values
-// become 255 and every width, from 1 bit to 32, spreads evenly over the byte.
 uint8_t Scale(uint32_t pixel, const Channel& c) {
-    const uint64_t v = (pixel & c.mask) >> c.shift;
-    return uint8_t((v * 255 + c.max / 2) / c.max);
+    const uint32_t v = (pixel & c.mask) >> c.shift;
+    return c.max < c.to8.size() ? c.to8[v] : ScaleValue(v, c.max);
 }
 
 // Writes one pixel of bit-field data.

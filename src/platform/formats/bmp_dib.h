@@ -63,6 +63,10 @@ struct Channel {
     uint32_t mask = 0;
     int shift = 0;
     uint32_t max = 0;  // 0 for an absent channel
+    // The 8-bit value of every channel value, for channels of up to kTableBits bits (all but
+    // the rarest layouts); wider ones are scaled pixel by pixel.
+    static constexpr int kTableBits = 12;
+    std::array<uint8_t, 1 << kTableBits> to8{};
 };
 
 struct Masks {
