@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "platform/failures/failures.h"
+#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/metafile_support/recording_canvas.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
@@ -69,21 +71,21 @@ struct CorpusFile {
 
 // Sizes: the frame (or bounding box) at 96 per inch, rounded to the nearest pixel.
 const CorpusFile kCorpus[] = {
-    {"inkscape_shapes.emf", 401, 302, "inkscape_shapes_emf.inkscape.png", 12},
-    {"inkscape_shapes_text.emf", 401, 302, "inkscape_shapes_text_emf.inkscape.png", 12},
-    {"inkscape_shapes.wmf", 400, 300, "inkscape_shapes_wmf.inkscape.png", 12},
-    {"inkscape_shapes_text.wmf", 400, 300, "inkscape_shapes_text_wmf.inkscape.png", 12},
-    {"uemf_test_libuemf_ref.emf", 1122, 794, "uemf_test_libuemf_ref_emf.lo.png", 12},
-    {"uemf_test_libuemf_ref30.emf", 1122, 794, "uemf_test_libuemf_ref30_emf.lo.png", 12},
-    {"uemf_test_libuemf_ref.wmf", 1122, 794, "uemf_test_libuemf_ref_wmf.lo.png", 12},
-    {"uemf_test_mm_text_ref.emf", 1122, 794, "uemf_test_mm_text_ref_emf.lo.png", 12},
-    {"uemf_test_mm_lometric_ref.emf", 1122, 794, "uemf_test_mm_lometric_ref_emf.lo.png", 12},
-    {"uemf_test_mm_himetric_ref.emf", 1122, 794, "uemf_test_mm_himetric_ref_emf.lo.png", 12},
-    {"uemf_test_mm_loenglish_ref.emf", 1122, 794, "uemf_test_mm_loenglish_ref_emf.lo.png", 12},
-    {"uemf_test_mm_hienglish_ref.emf", 1122, 794, "uemf_test_mm_hienglish_ref_emf.lo.png", 12},
-    {"uemf_test_mm_twips_ref.emf", 1122, 794, "uemf_test_mm_twips_ref_emf.lo.png", 12},
-    {"uemf_test_mm_isotropic_ref.emf", 1122, 794, "uemf_test_mm_isotropic_ref_emf.lo.png", 12},
-    {"uemf_test_mm_anisotropic_ref.emf", 1122, 794, "uemf_test_mm_anisotropic_ref_emf.lo.png", 12},
+    {"inkscape_shapes.emf", 401, 302, "inkscape_shapes_emf.inkscape.png", 3},
+    {"inkscape_shapes_text.emf", 401, 302, "inkscape_shapes_text_emf.inkscape.png", 3},
+    {"inkscape_shapes.wmf", 400, 300, "inkscape_shapes_wmf.inkscape.png", 3},
+    {"inkscape_shapes_text.wmf", 400, 300, "inkscape_shapes_text_wmf.inkscape.png", 3},
+    {"uemf_test_libuemf_ref.emf", 1122, 794, "uemf_test_libuemf_ref_emf.lo.png", 10},
+    {"uemf_test_libuemf_ref30.emf", 1122, 794, "uemf_test_libuemf_ref30_emf.lo.png", 8},
+    {"uemf_test_libuemf_ref.wmf", 1122, 794, "uemf_test_libuemf_ref_wmf.lo.png", 10},
+    {"uemf_test_mm_text_ref.emf", 1122, 794, "uemf_test_mm_text_ref_emf.lo.png", 2},
+    {"uemf_test_mm_lometric_ref.emf", 1122, 794, "uemf_test_mm_lometric_ref_emf.lo.png", 2},
+    {"uemf_test_mm_himetric_ref.emf", 1122, 794, "uemf_test_mm_himetric_ref_emf.lo.png", 2},
+    {"uemf_test_mm_loenglish_ref.emf", 1122, 794, "uemf_test_mm_loenglish_ref_emf.lo.png", 2},
+    {"uemf_test_mm_hienglish_ref.emf", 1122, 794, "uemf_test_mm_hienglish_ref_emf.lo.png", 2},
+    {"uemf_test_mm_twips_ref.emf", 1122, 794, "uemf_test_mm_twips_ref_emf.lo.png", 2},
+    {"uemf_test_mm_isotropic_ref.emf", 1122, 794, "uemf_test_mm_isotropic_ref_emf.lo.png", 2},
+    {"uemf_test_mm_anisotropic_ref.emf", 1122, 794, "uemf_test_mm_anisotropic_ref_emf.lo.png", 2},
     {"uemf_test_libuemf_p_ref.emf", 1122, 794, "", 0},
 };
 
@@ -95,6 +97,11 @@ TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
     ASSERT_NO_THROW(mf.LoadFromBytes(ReadAll(kDir + f.name)));
     EXPECT_EQ(mf.Width(), f.width);
     EXPECT_EQ(mf.Height(), f.height);
+    // Every record of a real file plays: none is taken for damaged.
+    const std::vector<uint8_t> bytes = ReadAll(kDir + f.name);
+    mftest::RecordingCanvas recorder;
+    const QRectF target(0, 0, f.width, f.height);
+    EXPECT_TRUE(metafile::PlayMetafile(bytes, metafile::ReadMetafileHeader(bytes), recorder, target, target));
     QImage ours;
     ASSERT_NO_THROW(ours = Render(mf));
     if (const char* dump = std::getenv("VESPLIN_METAFILE_DUMP")) ours.save(QString(dump) + "/" + f.name + ".png");
@@ -110,6 +117,24 @@ TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
     std::printf("%s: coarse difference %.2f, ink %.3f (reference %.3f)\n", f.name, difference, Ink(ours),
                 Ink(reference.convertToFormat(QImage::Format_RGB32)));
     EXPECT_LT(difference, f.maxDifference);
+}
+
+// The same drawing under every mapping mode: the letters T (top middle) and L (left), red,
+// stand the right way up where the picture puts them, whatever the mode's units and y axis.
+TEST(MetafileMappingModes, DrawTheLettersInPlaceTheRightWayUp) {
+    for (const char* mode : {"text", "lometric", "himetric", "loenglish", "hienglish", "twips", "isotropic",
+                             "anisotropic"}) {
+        TMetafile mf;
+        mf.LoadFromBytes(ReadAll(kDir + "uemf_test_mm_" + mode + "_ref.emf"));
+        const QImage image = Render(mf);
+        auto red = [&](int x, int y) { return image.pixel(x, y) == qRgb(255, 0, 0); };
+        EXPECT_TRUE(red(560, 60)) << mode;    // the T's bar
+        EXPECT_TRUE(red(560, 200)) << mode;   // the T's stem
+        EXPECT_FALSE(red(500, 200)) << mode;  // beside the stem, under the bar
+        EXPECT_TRUE(red(60, 400)) << mode;    // the L's stem
+        EXPECT_TRUE(red(130, 480)) << mode;   // the L's foot, to the right at the bottom
+        EXPECT_FALSE(red(130, 320)) << mode;  // above the foot
+    }
 }
 
 // Every cut of a real file (at many lengths) and copies with bytes overwritten: a failure of

@@ -114,6 +114,16 @@ double DeviceContext::ScaleY() const {
     return std::hypot(t.m21(), t.m22());
 }
 
+void DeviceContext::Spend(uint64_t units) {
+    work_ += units;
+    if (work_ > kMaxWork) throw EInvalidGraphic(kMetafileNotValid);
+}
+
+void DeviceContext::Charge(const QPainterPath& output) {
+    const QRectF covered = output.controlPointRect().intersected(outputBounds_);
+    Spend(1 + uint64_t(output.elementCount()) + uint64_t(std::max(0.0, covered.width() * covered.height()) / kAreaPerUnit));
+}
+
 // ---- State ----
 
 void DeviceContext::Save() {
@@ -262,12 +272,14 @@ Qt::FillRule DeviceContext::FillRule() const {
 
 void DeviceContext::FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op) {
     if (brush.kind == BrushSpec::Null || op == RasterOp::Nop) return;
+    Charge(output);
     canvas_.FillPath(output, Brush(brush), op);
 }
 
 void DeviceContext::StrokeOutput(const QPainterPath& output) {
     const PenSpec pen = Pen();
     if (pen.null || Rop2() == RasterOp::Nop) return;
+    Charge(output);
     canvas_.StrokePath(output, pen, Rop2());
 }
 
@@ -587,6 +599,10 @@ void DeviceContext::WidenPath() {
 void DeviceContext::ApplyClip() { canvas_.SetClip(state_.clip); }
 
 void DeviceContext::CombineClip(const QPainterPath& rawShape, int mode) {
+    // Boolean operations cost in proportion to both shapes; a shape past the limit is refused
+    // before any of that work.
+    if (rawShape.elementCount() > kMaxClipElements) throw EInvalidGraphic(kMetafileNotValid);
+    Spend(uint64_t(rawShape.elementCount()) + uint64_t(state_.clip ? state_.clip->elementCount() : 0));
     // Boolean operations want a closed, simple fill; the winding rule keeps overlaps inside.
     QPainterPath shape = rawShape.simplified();
     QPainterPath current;
@@ -688,6 +704,7 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     }
     if (updateCp && !advances.empty()) state_.current = reference + dir * total;
 
+    Spend(1 + uint64_t(text.size()) + uint64_t(run.font.height * run.font.height * text.size() / kAreaPerUnit));
     if (rect && (options & ETO_CLIPPED)) {
         const std::optional<QPainterPath> saved = state_.clip;
         QPainterPath box;
@@ -714,6 +731,8 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QRect
     const QRectF src = source.intersected(QRectF(image.rect()));
     if (src.isEmpty()) return;
     const QTransform t = LogicalToOutput();
+    const QRectF covered = t.mapRect(box.normalized()).intersected(outputBounds_);
+    Spend(1 + uint64_t(covered.width() * covered.height() / kAreaPerUnit));
     canvas_.DrawImage(image, src, QPolygonF{t.map(box.topLeft()), t.map(box.topRight()), t.map(box.bottomLeft())},
                       op);
 }

@@ -26,6 +26,11 @@ inline constexpr size_t kMaxPathElements = 1 << 22;
 // A clip built by many rectangle operations grows with each; past this it is refused rather
 // than making each further operation slower.
 inline constexpr int kMaxClipElements = 1 << 16;
+// Work units (records, points, path elements, and painted area in blocks of kAreaPerUnit
+// pixels) one file may cost; bounds the time a crafted file can take. Real pictures cost a
+// few million at most.
+inline constexpr uint64_t kMaxWork = 256'000'000;
+inline constexpr double kAreaPerUnit = 64;
 
 // GDI's constants that both formats share.
 enum MapMode { MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS,
@@ -117,6 +122,8 @@ public:
                   const QRectF& outputBounds);
 
     DcState& State() { return state_; }
+    // Adds to the work done so far; throws EInvalidGraphic past kMaxWork.
+    void Spend(uint64_t units);
     ObjectTable& Objects() { return objects_; }
 
     // Coordinates.
@@ -195,6 +202,8 @@ private:
     Qt::FillRule FillRule() const;
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
     void AppendToPath(const QPainterPath& output, bool closed);
+    // Spends what drawing `output` costs: its elements and the area it can cover.
+    void Charge(const QPainterPath& output);
     void CheckPathSize() const;
 
     MetafileCanvas& canvas_;
@@ -207,6 +216,7 @@ private:
     bool inPath_ = false;
     bool pathNeedsMove_ = true;
     QPainterPath path_;  // output pixels
+    uint64_t work_ = 0;
 };
 
 RasterOp RasterOpFromRop3(uint32_t rop);

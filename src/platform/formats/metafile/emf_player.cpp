@@ -3,18 +3,13 @@
 // loop always continues there, so no handler can lose the loop's place.
 #include <QColor>
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/metafile/emf_records.h"
 
 namespace metafile {
 
-void EmfContext::Spend(uint64_t units) {
-    work += units;
-    if (work > kMaxWork) throw EInvalidGraphic(kMetafileNotValid);
-}
+void EmfContext::Spend(uint64_t units) { dc.Spend(units); }
 
 QRectF ReadRectL(ByteReader& r) {
     const double l = r.S32(), t = r.S32(), rr = r.S32(), b = r.S32();
@@ -106,8 +101,7 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, const MetafileInfo& info, Meta
             if (type < kEmfRecordTypes && table[type]) table[type](EmfRecord{type, bytes.subspan(offset, size)}, context);
             offset = next;
         }
-    } catch (const Exception& e) {
-        if (getenv("MFDEBUG")) fprintf(stderr, "stop at %zu: %s\n", offset, e.what());
+    } catch (const Exception&) {
         return false;
     } catch (const std::bad_alloc&) {
         return false;

@@ -35,9 +35,9 @@ struct EmfRecord {
 // What the handlers share while one file plays.
 struct EmfContext {
     DeviceContext& dc;
-    uint64_t work = 0;  // records and points so far, against kMaxWork
     bool ended = false; // EMR_EOF seen
 
+    // Charged to the device context's work budget.
     void Spend(uint64_t units);
 };
 

@@ -45,7 +45,5 @@ bool PlayMetafile(std::span<const uint8_t> bytes, const MetafileInfo& info, Meta
 // Named limits on the work one file can cause.
 // Records played: far more than any real picture holds (the biggest we know have ~10^5).
 inline constexpr uint64_t kMaxRecords = 4'000'000;
-// Work units (records plus points) played; bounds the time a crafted file can take.
-inline constexpr uint64_t kMaxWork = 64'000'000;
 
 }  // namespace metafile

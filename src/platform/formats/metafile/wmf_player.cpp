@@ -4,8 +4,6 @@
 // checked to lie inside the file before its handler runs; the next record's offset is
 // computed first and always continued from.
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
@@ -30,12 +28,8 @@ struct WmfRecord {
 
 struct WmfContext {
     DeviceContext& dc;
-    uint64_t work = 0;
     bool ended = false;
-    void Spend(uint64_t units) {
-        work += units;
-        if (work > kMaxWork) throw EInvalidGraphic(kMetafileNotValid);
-    }
+    void Spend(uint64_t units) { dc.Spend(units); }
 };
 
 using WmfHandler = void (*)(const WmfRecord&, WmfContext&);
@@ -497,8 +491,7 @@ bool PlayPlaceable(std::span<const uint8_t> bytes, const MetafileInfo& info, Met
                 entry.handler(WmfRecord{function, bytes.subspan(offset, size_t(size))}, context);
             offset = next;
         }
-    } catch (const Exception& e) {
-        if (getenv("MFDEBUG")) fprintf(stderr, "stop at %zu: %s\n", offset, e.what());
+    } catch (const Exception&) {
         return false;
     } catch (const std::bad_alloc&) {
         return false;
