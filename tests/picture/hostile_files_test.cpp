@@ -127,14 +127,15 @@ TEST_F(HostileFilesTest, HugeDimensionsAreRefusedBeforeAllocation) {
     cases.push_back({"complete RLE bitmap", "bmp", HugeRleBitmap(),
                      "System Error.  Code: 12.\r\nCannot allocate memory", ""});
 
-    // JPEG says at most 65,535 × 65,535 in its frame header.
+    // A JPEG frame says at most 65,535 × 65,535, and libjpeg reads up to 65,500.
     std::vector<uint8_t> jpeg = ReadAll(fs::path(VESPLIN_CORPUS_DIR) / "libjpeg-turbo/testorig.jpg");
     for (size_t i = 2; i + 9 < jpeg.size(); ++i)
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = jpeg[i + 6] = jpeg[i + 7] = jpeg[i + 8] = 0xFF;
+            jpeg[i + 5] = jpeg[i + 7] = 0xFF;  // 0xFFDC = 65,500 high and wide
+            jpeg[i + 6] = jpeg[i + 8] = 0xDC;
             break;
         }
-    cases.push_back({"JPEG frame of 65535 x 65535", "jpg", jpeg, "", "Out of system resources"});
+    cases.push_back({"JPEG frame of 65500 x 65500", "jpg", jpeg, "", "Out of system resources"});
 
     // An enhanced metafile whose frame (0.01 mm) spans 100,000 pixels at 96 per inch.
     std::vector<uint8_t> emf = ReadAll(fs::path(VESPLIN_CORPUS_DIR) / "metafiles/uemf_test_mm_text_ref.emf");
@@ -162,8 +163,8 @@ TEST_F(HostileFilesTest, HugeDimensionsAreRefusedBeforeAllocation) {
             EXPECT_EQ(e.Message(), c.loadMessage);
             continue;
         }
-        EXPECT_GE(graphic->Width(), 65535);
-        EXPECT_GE(graphic->Height(), 65535);
+        EXPECT_GE(graphic->Width(), 65500);
+        EXPECT_GE(graphic->Height(), 65500);
         image.Picture().SetGraphic(std::move(graphic));
         try {
             PictureToBitmap(image);
