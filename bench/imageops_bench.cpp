@@ -3,10 +3,12 @@
 //   InPlacePass     one read-and-write pass over the 24-bit pixels (the limit for grey)
 //   Grey/<kernel>   each grey row kernel this CPU runs; Grey/long_double and Grey/lut64 are the
 //                   plain extended loop and a 64-bit table variant, for comparison
+//   ConvertToGray   the whole operation on an image area, with the kernel it picks
 //   ReadPass        one read-only pass over the same bytes (the limit for counting)
 //   Count/<method>  each channel counting method, on three kinds of picture
+//   DrawHistogram   the whole operation, counting with the method it picks
 // at 1, 16 and 64 megapixels, then a table of ns per pixel and the ratio to the limit.
-// One thread; the numbers are per pixel of a 4096-pixel-wide (1 MP: 1024) picture.
+// One thread. The summary uses thread CPU time per pixel.
 #include <benchmark/benchmark.h>
 // GCC 12's AVX-512 intrinsics start from a self-initialised "undefined" vector, which its own
 // uninitialised-use warnings then report in every caller.
@@ -27,7 +29,11 @@
 #include <vector>
 
 #include "imageops/channel_counts.h"
+#include "imageops/convert_to_gray.h"
+#include "imageops/draw_histogram.h"
 #include "imageops/gray_kernels.h"
+#include "platform/controls/image.h"
+#include "platform/graphics/bitmap.h"
 
 namespace {
 
@@ -41,16 +47,27 @@ struct Picture {
     uint8_t* Row(size_t y) const { return data + 3 * width * y; }
 };
 
-// One buffer for every size, 64-byte aligned, allocated once for the largest picture.
-uint8_t* Buffer() {
-    static const std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
-        static_cast<uint8_t*>(std::aligned_alloc(64, size_t(3) << 26)), &std::free);
-    return buffer.get();
+// One image area per size, holding a 24-bit bitmap 4096 pixels wide (1 MP: 1024), so that its
+// rows are 3 * width bytes without padding, one after another. Every benchmark of that size
+// works on the same bytes.
+TImage& ImageOf(int megapixels) {
+    static std::map<int, std::unique_ptr<TImage>> images;
+    auto& image = images[megapixels];
+    if (!image) {
+        image = std::make_unique<TImage>("Image1");
+        TBitmap& bitmap = image->Picture().Bitmap();
+        const int width = megapixels == 1 ? 1024 : 4096;
+        bitmap.SetSize(width, int((int64_t(megapixels) << 20) / width));
+        bitmap.SetPixelFormat(pf24bit);
+    }
+    return *image;
 }
 
 Picture PictureOf(int megapixels) {
-    const size_t width = megapixels == 1 ? 1024 : 4096;
-    return {width, (size_t(megapixels) << 20) / width, Buffer()};
+    TBitmap& bitmap = ImageOf(megapixels).Picture().Bitmap();
+    const Picture picture{size_t(bitmap.Width()), size_t(bitmap.Height()), bitmap.ScanLine(0)};
+    if (bitmap.BytesPerLine() != 3 * picture.width) std::abort();
+    return picture;
 }
 
 enum Content { kVaried, kPhoto, kNoise };
@@ -86,18 +103,18 @@ void Paint(const Picture& picture, Content content) {
 __attribute__((target("avx512f"))) void InPlaceAvx512(uint8_t* p, size_t bytes, uint8_t byte) {
     const __m512i key = _mm512_set1_epi8(char(byte));
     for (size_t i = 0; i + 64 <= bytes; i += 64) {
-        const __m512i v = _mm512_load_si512(p + i);
-        _mm512_store_si512(p + i, _mm512_xor_si512(v, key));
+        const __m512i v = _mm512_loadu_si512(p + i);
+        _mm512_storeu_si512(p + i, _mm512_xor_si512(v, key));
     }
 }
 
 __attribute__((target("avx512f"))) uint64_t ReadAvx512(const uint8_t* p, size_t bytes) {
     __m512i a = _mm512_setzero_si512(), b = a, c = a, d = a;
     for (size_t i = 0; i + 256 <= bytes; i += 256) {
-        a = _mm512_or_si512(a, _mm512_load_si512(p + i));
-        b = _mm512_or_si512(b, _mm512_load_si512(p + i + 64));
-        c = _mm512_or_si512(c, _mm512_load_si512(p + i + 128));
-        d = _mm512_or_si512(d, _mm512_load_si512(p + i + 192));
+        a = _mm512_or_si512(a, _mm512_loadu_si512(p + i));
+        b = _mm512_or_si512(b, _mm512_loadu_si512(p + i + 64));
+        c = _mm512_or_si512(c, _mm512_loadu_si512(p + i + 128));
+        d = _mm512_or_si512(d, _mm512_loadu_si512(p + i + 192));
     }
     return _mm512_reduce_or_epi64(_mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d)));
 }
@@ -105,16 +122,16 @@ __attribute__((target("avx512f"))) uint64_t ReadAvx512(const uint8_t* p, size_t 
 __attribute__((target("avx2"))) void InPlaceAvx2(uint8_t* p, size_t bytes, uint8_t byte) {
     const __m256i key = _mm256_set1_epi8(char(byte));
     for (size_t i = 0; i + 32 <= bytes; i += 32) {
-        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + i));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(p + i), _mm256_xor_si256(v, key));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_xor_si256(v, key));
     }
 }
 
 __attribute__((target("avx2"))) uint64_t ReadAvx2(const uint8_t* p, size_t bytes) {
     __m256i a = _mm256_setzero_si256(), b = a;
     for (size_t i = 0; i + 64 <= bytes; i += 64) {
-        a = _mm256_or_si256(a, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + i)));
-        b = _mm256_or_si256(b, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
+        a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+        b = _mm256_or_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
     }
     const __m256i v = _mm256_or_si256(a, b);
     return uint64_t(_mm256_extract_epi64(v, 0) | _mm256_extract_epi64(v, 1) | _mm256_extract_epi64(v, 2) |
@@ -186,6 +203,17 @@ void Grey(benchmark::State& state, gray::RowKernel kernel) {
     }
 }
 
+// ConvertToGray itself, with the kernel it picks, on the same bytes.
+void ConvertToGrayBench(benchmark::State& state) {
+    const Picture picture = PictureOf(int(state.range(0)));
+    Paint(picture, kVaried);
+    TImage& image = ImageOf(int(state.range(0)));
+    for (auto _ : state) {
+        ConvertToGray(image);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- Counting -------------------------------------------------------------------------------
 
 void Count(benchmark::State& state, histogram::CountMethod method) {
@@ -196,6 +224,19 @@ void Count(benchmark::State& state, histogram::CountMethod method) {
         for (size_t y = 0; y < picture.height; ++y) counter.AddRow(picture.Row(y), picture.width);
         histogram::ChannelCounts counts = counter.Result();
         benchmark::DoNotOptimize(counts);
+    }
+}
+
+// DrawHistogram itself: counting with the method it picks, then the three curves.
+void DrawHistogramBench(benchmark::State& state) {
+    const Picture picture = PictureOf(int(state.range(0)));
+    Paint(picture, Content(state.range(1)));
+    TImage& image = ImageOf(int(state.range(0)));
+    TBitmap target;
+    target.SetSize(257, 257);
+    for (auto _ : state) {
+        DrawHistogram(image, target.Canvas());
+        benchmark::ClobberMemory();
     }
 }
 
@@ -214,12 +255,23 @@ void Register() {
     benchmark::RegisterBenchmark("InPlacePass", InPlacePass)->Apply(sizes);
     for (const gray::Kernel& k : gray::AvailableKernels())
         benchmark::RegisterBenchmark(("Grey/" + std::string(k.name)).c_str(), Grey, k.run)->Apply(sizes);
+    benchmark::RegisterBenchmark("ConvertToGray", ConvertToGrayBench)->Apply(sizes);
     benchmark::RegisterBenchmark("Grey/lut64", Grey, Lut64Row)->Apply(sizes);
     benchmark::RegisterBenchmark("Grey/long_double", Grey, LongDoubleRow)->Apply(sizes)->MinTime(0.2);
     benchmark::RegisterBenchmark("ReadPass", ReadPass)->Apply(sizesAndContents);
     for (const auto& m : histogram::CountMethods())
         benchmark::RegisterBenchmark(("Count/" + std::string(m.name)).c_str(), Count, m.method)
             ->Apply(sizesAndContents);
+    benchmark::RegisterBenchmark("DrawHistogram", DrawHistogramBench)->Apply(sizesAndContents);
+}
+
+// The pass that bounds a benchmark of this file from below, or null for one of another file.
+const char* LimitOf(const std::string& what) {
+    for (const char* prefix : {"InPlacePass", "Grey/", "ConvertToGray"})
+        if (what.rfind(prefix, 0) == 0) return "InPlacePass";
+    for (const char* prefix : {"ReadPass", "Count/", "DrawHistogram"})
+        if (what.rfind(prefix, 0) == 0) return "ReadPass";
+    return nullptr;
 }
 
 // Prints the usual console lines and remembers ns per pixel of every run for the summary.
@@ -245,16 +297,16 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %8s %12s %10s\n", "ns per pixel", "MP", "ns/pixel", "x limit");
+        std::printf("\n%-30s %4s %10s %10s\n", "per pixel (thread CPU time)", "MP", "ns", "x limit");
         for (const auto& [key, results] : nsPerPixel_) {
             const auto& [content, mp] = key;
-            const char* limitName = results.count("InPlacePass") ? "InPlacePass" : "ReadPass";
-            const double limit = results.count(limitName) ? results.at(limitName) : 0;
             for (const auto& [what, ns] : results) {
+                const char* limitName = LimitOf(what);
+                if (!limitName || !results.count(limitName)) continue;
                 std::string label = what;
-                if (what.rfind("Count", 0) == 0 || what == "ReadPass")
+                if (std::string(limitName) == "ReadPass")
                     label += " (" + std::string(kContentNames[std::stoi(content)]) + ")";
-                std::printf("%-28s %8s %12.4f %10.2f\n", label.c_str(), mp.c_str(), ns, limit > 0 ? ns / limit : 0);
+                std::printf("%-30s %4s %10.4f %10.2f\n", label.c_str(), mp.c_str(), ns, ns / results.at(limitName));
             }
         }
     }

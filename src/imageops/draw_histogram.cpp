@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "imageops/channel_counts.h"
 #include "platform/controls/image.h"
@@ -56,13 +57,9 @@ void DrawHistogram(TImage& source, TCanvas& canvas) {
         counts = counter.Result();
     }
 
-    const struct {
-        const Counts& counts;
-        TColor colour;
-    } curves[] = {{counts.red, clRed}, {counts.green, clGreen}, {counts.blue, clBlue}};
-    // Every scale is taken before the first pen colour: the first one fails for an empty source
-    // and must leave the canvas untouched.
-    float scales[3];
-    for (int c = 0; c < 3; ++c) scales[c] = ScaleFor(Maximum(curves[c].counts));
-    for (int c = 0; c < 3; ++c) DrawCurve(canvas, curves[c].counts, scales[c], curves[c].colour);
+    // Red, then green, then blue on top. Each scale is divided before its pen colour is set,
+    // so an empty source fails on the first one with the canvas untouched.
+    const std::pair<const Counts&, TColor> curves[] = {
+        {counts.red, clRed}, {counts.green, clGreen}, {counts.blue, clBlue}};
+    for (const auto& [channel, colour] : curves) DrawCurve(canvas, channel, ScaleFor(Maximum(channel)), colour);
 }
