@@ -421,7 +421,7 @@ QPainterPath DeviceContext::ArcPath(const QRectF& rawBox, QPointF start, QPointF
     // mapping that mirrors the picture mirrors the logical direction too.
     bool clockwise = state_.clockwiseArcs;
     if (LogicalToOutput().determinant() < 0) clockwise = !clockwise;
-    double sweep = clockwise ? a1 - a0 : a1 - a0;
+    double sweep = a1 - a0;
     if (!clockwise) {
         while (sweep <= 0) sweep += 360;
     } else {
@@ -466,6 +466,7 @@ void DeviceContext::AngleArc(QPointF centre, double radius, double startDeg, dou
 }
 
 void DeviceContext::SetPixel(QPointF p, QColor color) {
+    Spend(1);
     canvas_.SetPixel(LogicalToOutput().map(p), color);
 }
 
@@ -490,6 +491,7 @@ void DeviceContext::PatternBlit(const QRectF& box, RasterOp op) {
     path.addPolygon(QPolygonF(box.normalized()));
     path.closeSubpath();
     const QPainterPath output = LogicalToOutput().map(path);
+    Charge(output);
     switch (op) {
         case RasterOp::Black:
         case RasterOp::White:
@@ -513,6 +515,7 @@ void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool
     const QPainterPath output = t.map(path);
     const QRect bounds = output.boundingRect().toAlignedRect().intersected(outputBounds_.toAlignedRect());
     if (bounds.isEmpty()) return;
+    Spend(1 + uint64_t(bounds.width()) * uint64_t(bounds.height()) / uint64_t(kAreaPerUnit));
     // The gradient is painted into an image of the box's output bounds, then drawn as one.
     const QPointF a = t.map(r.topLeft()) - QPointF(bounds.topLeft());
     const QPointF b = t.map(vertical ? r.bottomLeft() : r.topRight()) - QPointF(bounds.topLeft());
@@ -540,6 +543,7 @@ void DeviceContext::GradientTriangle(const QPolygonF& triangle, QColor flat) {
 
 void DeviceContext::BeginPath() {
     inPath_ = true;
+    widened_ = false;
     path_ = QPainterPath();
     pathNeedsMove_ = true;
 }
@@ -558,8 +562,15 @@ void DeviceContext::CloseFigure() {
     }
 }
 
+// A widened path is an outline that overlaps itself; it fills by the winding rule whatever
+// the fill mode, or its overlaps would show as holes.
+void DeviceContext::UsePathFillRule() {
+    path_.setFillRule(widened_ ? Qt::WindingFill : FillRule());
+    widened_ = false;
+}
+
 void DeviceContext::FillPath() {
-    path_.setFillRule(FillRule());
+    UsePathFillRule();
     FillOutput(path_, state_.brush, Rop2());
     path_ = QPainterPath();
 }
@@ -570,14 +581,14 @@ void DeviceContext::StrokePath() {
 }
 
 void DeviceContext::StrokeAndFillPath() {
-    path_.setFillRule(FillRule());
+    UsePathFillRule();
     FillOutput(path_, state_.brush, Rop2());
     StrokeOutput(path_);
     path_ = QPainterPath();
 }
 
 void DeviceContext::SelectClipPath(int mode) {
-    path_.setFillRule(FillRule());
+    UsePathFillRule();
     CombineClip(path_, mode);
     path_ = QPainterPath();
 }
@@ -590,7 +601,7 @@ void DeviceContext::WidenPath() {
     stroker.setJoinStyle(pen.join);
     stroker.setMiterLimit(pen.miterLimit);
     path_ = stroker.createStroke(path_);
-    path_.setFillRule(Qt::WindingFill);
+    widened_ = true;
     CheckPathSize();
 }
 
@@ -666,7 +677,9 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
         QPainterPath box;
         box.addPolygon(QPolygonF(rect->normalized()));
         box.closeSubpath();
-        canvas_.FillPath(t.map(box), BrushSpec{BrushSpec::Solid, state_.bkColor}, RasterOp::Copy);
+        const QPainterPath output = t.map(box);
+        Charge(output);
+        canvas_.FillPath(output, BrushSpec{BrushSpec::Solid, state_.bkColor}, RasterOp::Copy);
     }
     if (text.isEmpty()) return;
     const LogFont& lf = state_.font;

@@ -205,6 +205,7 @@ private:
     // Spends what drawing `output` costs: its elements and the area it can cover.
     void Charge(const QPainterPath& output);
     void CheckPathSize() const;
+    void UsePathFillRule();
 
     MetafileCanvas& canvas_;
     QTransform deviceToOutput_;
@@ -215,6 +216,7 @@ private:
     ObjectTable objects_;
     bool inPath_ = false;
     bool pathNeedsMove_ = true;
+    bool widened_ = false;
     QPainterPath path_;  // output pixels
     uint64_t work_ = 0;
 };
