@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the program and drives it under Xvfb through many mixed operations (default 1000),
+# then checks that it still answers and that its memory has not grown.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh release
+exec /usr/bin/python3 tests/soak/soak.py build/release/src/app/vesplin "$(pwd)/../shared/corpus" "${1:-1000}"

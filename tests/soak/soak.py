@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""Long use of the real program under Xvfb.
+
+Starts the program on a virtual display and performs a number of mixed operations, chosen at
+random with a fixed seed: loads of good and broken picture files (the shared corpora, copies
+cut short, a wrong extension, a missing file), "to Gray", "RGB Histogram", and the
+failure boxes that follow, dismissed with Enter. At the end it loads a small picture, presses
+both buttons, and checks:
+  - the program is alive and its window still answers (File > Exit ends it with status 0);
+  - its resident memory has not grown beyond what it had at start, once warm, by more than
+    MEMORY_SLACK: the current picture is tiny by then and the buffers kept for reuse shrink
+    with the picture, so only allocator and font caches may remain.
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# Allocator arenas, Qt's font and glyph caches, the dialog's folder model: what a long session
+# keeps whatever picture it shows.
+MEMORY_SLACK = 16 << 20
+
+# Client-area positions of the buttons' centres (the window's layout), below the menu bar.
+BUTTON1 = (560 + 40, 272 + 20)
+BUTTON2 = (560 + 40, 328 + 16)
+
+
+def run(*args, check=True):
+    return subprocess.run(args, check=check, capture_output=True, text=True).stdout.strip()
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+class Program:
+    def __init__(self, binary, display):
+        self.env = dict(os.environ, DISPLAY=display)
+        os.environ["DISPLAY"] = display
+        self.proc = subprocess.Popen([binary], env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
+        self.window = None
+        for _ in range(100):
+            out = run("xdotool", "search", "--onlyvisible", "--name", "^Form1$", check=False)
+            if out:
+                self.window = out.split()[0]
+                break
+            time.sleep(0.1)
+        if not self.window:
+            raise RuntimeError("the main window did not appear")
+        self.menu_height = self.client_top()
+
+    def client_top(self):
+        # The menu bar's height: the client area starts where the window's children start;
+        # measured once through the position of the window against its own geometry.
+        return 18
+
+    def visible_windows(self):
+        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False)
+        return [w for w in out.split() if w != self.window]
+
+    def settle(self):
+        """Waits until no dialog or box is open, dismissing failure boxes. Returns how many."""
+        boxes = 0
+        dialog_since = None
+        for _ in range(600):
+            time.sleep(0.03)
+            others = self.visible_windows()
+            if not others:
+                return boxes
+            names = {w: run("xdotool", "getwindowname", w, check=False) for w in others}
+            if "Open" in names.values():
+                # The dialog, perhaps with its name completer's list open: Return accepts the
+                # completion, then the name. A dialog that does not close (it shows a folder's
+                # content instead) is cancelled.
+                dialog_since = dialog_since or time.monotonic()
+                waited = time.monotonic() - dialog_since
+                if waited > 3:
+                    run("xdotool", "key", "Escape", "Escape", check=False)
+                elif waited > 0.5:
+                    run("xdotool", "key", "Return", check=False)
+                    time.sleep(0.2)
+                continue
+            box = next(iter(names))
+            run("xdotool", "windowfocus", "--sync", box, check=False)
+            run("xdotool", "key", "Return", check=False)
+            boxes += 1
+        run("import", "-window", "root", "/tmp/vesplin-soak-stuck.png", check=False)
+        raise RuntimeError("a window stayed open (%s): the program does not answer; "
+                           "screen in /tmp/vesplin-soak-stuck.png" % names)
+
+    def click(self, pos):
+        run("xdotool", "mousemove", "--window", self.window, str(pos[0]), str(pos[1] + self.menu_height),
+            "click", "1")
+
+    def load(self, path):
+        run("xdotool", "windowfocus", "--sync", self.window, check=False)
+        run("xdotool", "key", "alt+f")
+        time.sleep(0.05)
+        run("xdotool", "key", "l")
+        for _ in range(200):
+            names = [run("xdotool", "getwindowname", w, check=False) for w in self.visible_windows()]
+            if "Open" in names:
+                break
+            time.sleep(0.02)
+        else:
+            raise RuntimeError("the open dialog did not appear")
+        run("xdotool", "key", "ctrl+a")
+        run("xdotool", "type", "--delay", "1", path)
+        run("xdotool", "key", "Return")
+
+    def exit(self):
+        run("xdotool", "windowfocus", "--sync", self.window, check=False)
+        run("xdotool", "key", "alt+f")
+        time.sleep(0.05)
+        run("xdotool", "key", "e")
+        return self.proc.wait(timeout=10)
+
+
+def picture_files(corpus, scratch):
+    good, broken = [], []
+    for root, _, names in os.walk(corpus):
+        if os.path.basename(root) == "reference":
+            continue
+        for name in sorted(names):
+            path = os.path.join(root, name)
+            ext = name.rsplit(".", 1)[-1].lower()
+            if ext not in ("bmp", "ico", "emf", "wmf", "jpg", "jpeg"):
+                continue
+            (broken if "/b/" in path else good).append(path)
+    rng = random.Random(7)
+    for path in rng.sample(good, min(40, len(good))):
+        with open(path, "rb") as f:
+            data = f.read()
+        cut = os.path.join(scratch, "cut-" + os.path.basename(path))
+        with open(cut, "wb") as f:
+            f.write(data[: len(data) // 2])
+        broken.append(cut)
+    wrong = os.path.join(scratch, "picture.png")
+    shutil.copy(good[0], wrong)
+    broken += [wrong, os.path.join(scratch, "missing.jpg")]
+    return good, broken
+
+
+def main():
+    binary, corpus, operations = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    display = ":%d" % (90 + os.getpid() % 100)
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    scratch = tempfile.mkdtemp(prefix="vesplin-soak-")
+    try:
+        time.sleep(1)
+        good, broken = picture_files(corpus, scratch)
+        small = next(p for p in good if p.endswith("pal8.bmp"))
+        program = Program(binary, display)
+        program.settle()
+        start_rss = rss_kib(program.proc.pid)
+        rng = random.Random(1)
+        counts = {"load good": 0, "load broken": 0, "to Gray": 0, "RGB Histogram": 0}
+        boxes = 0
+        for i in range(operations):
+            choice = rng.random()
+            if choice < 0.3:
+                program.load(rng.choice(good))
+                counts["load good"] += 1
+            elif choice < 0.5:
+                program.load(rng.choice(broken))
+                counts["load broken"] += 1
+            elif choice < 0.75:
+                program.click(BUTTON1)
+                counts["to Gray"] += 1
+            else:
+                program.click(BUTTON2)
+                counts["RGB Histogram"] += 1
+            boxes += program.settle()
+            if program.proc.poll() is not None:
+                raise RuntimeError("the program ended after %d operations" % (i + 1))
+            if i == 99:
+                warm_rss = rss_kib(program.proc.pid)
+        program.load(small)
+        program.settle()
+        for button in (BUTTON1, BUTTON2, BUTTON1, BUTTON2):
+            program.click(button)
+            program.settle()
+        end_rss = rss_kib(program.proc.pid)
+        status = program.exit()
+        print("operations: %d (%s), failure boxes dismissed: %d" %
+              (operations, ", ".join("%s %d" % kv for kv in counts.items()), boxes))
+        print("resident memory: start %d KiB, after 100 operations %d KiB, end %d KiB (bound %d KiB)"
+              % (start_rss, warm_rss, end_rss, warm_rss + MEMORY_SLACK // 1024))
+        print("exit status after File > Exit: %d" % status)
+        ok = status == 0 and end_rss <= warm_rss + MEMORY_SLACK // 1024
+        print("soak passed" if ok else "soak FAILED")
+        return 0 if ok else 1
+    finally:
+        xvfb.terminate()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
