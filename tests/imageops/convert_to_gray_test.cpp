@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "imageops/gray_kernels.h"
 #include "platform/controls/image.h"
 #include "platform/graphics/bitmap.h"
+
+namespace gray {
+// Test names and failure messages show the kernel by name.
+void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
+}  // namespace gray
 
 namespace {
 
