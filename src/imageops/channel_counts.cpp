@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace histogram {
 namespace {
@@ -92,7 +93,13 @@ CountMethod MethodFor(uint64_t pixels) {
 }
 
 ChannelCounter::ChannelCounter(CountMethod method) : method_(method) {
-    if (method_ == CountMethod::kPairTables) pairs_ = std::make_unique<uint16_t[]>(3 * kPairTableSize);  // zeroed
+    if (method_ == CountMethod::kPairTables) {
+        try {
+            pairs_ = std::make_unique<uint16_t[]>(3 * kPairTableSize);  // zeroed
+        } catch (const std::bad_alloc&) {
+            method_ = CountMethod::kPartialTables;  // slower, but needs no memory of its own
+        }
+    }
 }
 
 ChannelCounter::~ChannelCounter() = default;

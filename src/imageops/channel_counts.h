@@ -17,7 +17,7 @@ struct ChannelCounts {
 
 // How the counting is done. All give the same counts; they differ in speed.
 enum class CountMethod {
-    kPlain,          // one table per channel: the reference
+    kPlain,          // one table per channel
     kPartialTables,  // four tables per channel, pixel i counted in set i % 4
     kPairTables,     // the 16-bit words of the pixel stream counted in three 65536-entry tables
 };
@@ -26,7 +26,7 @@ struct NamedCountMethod {
     const char* name;
     CountMethod method;
 };
-// Every method, the one CountChannels picks for large pictures first.
+// Every method; the one MethodFor gives for large pictures first.
 const std::vector<NamedCountMethod>& CountMethods();
 
 // Accumulates rows of 3-byte pixels (blue, green, red), then gives the totals. The total number
@@ -34,6 +34,7 @@ const std::vector<NamedCountMethod>& CountMethods();
 // guarantees.
 class ChannelCounter {
 public:
+    // Without memory for the pair tables, counts with the partial tables instead.
     explicit ChannelCounter(CountMethod method);
     ~ChannelCounter();
     ChannelCounter(const ChannelCounter&) = delete;
