@@ -8,7 +8,7 @@
 namespace mftest {
 
 struct Call {
-    enum Kind { Clip, Stroke, Fill, Text, Image, Pixel } kind;
+    enum Kind { Clip, Stroke, Fill, Text, Image, Pixel } kind = Clip;
     QPainterPath path;
     metafile::PenSpec pen;
     metafile::BrushSpec brush;
@@ -26,8 +26,7 @@ class RecordingCanvas : public metafile::MetafileCanvas {
 public:
     void SetClip(const std::optional<QPainterPath>& clip) override {
         clip_ = clip;
-        calls.push_back(Call{Call::Clip});
-        calls.back().clip = clip;
+        Add(Call::Clip).clip = clip;
     }
     void StrokePath(const QPainterPath& path, const metafile::PenSpec& pen, metafile::RasterOp op) override {
         Add(Call::Stroke).path = path;
@@ -66,7 +65,8 @@ public:
 
 private:
     Call& Add(Call::Kind kind) {
-        calls.push_back(Call{kind});
+        calls.emplace_back();
+        calls.back().kind = kind;
         calls.back().clip = clip_;
         return calls.back();
     }

@@ -45,6 +45,16 @@ void ObjectTable::Delete(uint32_t index) {
     if (index < nextFresh_) free_.push(index);
 }
 
+namespace {
+
+BrushSpec SolidBrush(QColor color) {
+    BrushSpec brush;
+    brush.color = color;
+    return brush;
+}
+
+}  // namespace
+
 // ---- Raster operations ----
 
 RasterOp RasterOpFromRop3(uint32_t rop) {
@@ -495,11 +505,10 @@ void DeviceContext::PatternBlit(const QRectF& box, RasterOp op) {
     switch (op) {
         case RasterOp::Black:
         case RasterOp::White:
-            canvas_.FillPath(output, BrushSpec{BrushSpec::Solid, op == RasterOp::Black ? Qt::black : Qt::white},
-                             RasterOp::Copy);
+            canvas_.FillPath(output, SolidBrush(op == RasterOp::Black ? Qt::black : Qt::white), RasterOp::Copy);
             break;
         case RasterOp::NotDest:
-            canvas_.FillPath(output, BrushSpec{BrushSpec::Solid, Qt::white}, RasterOp::NotDest);
+            canvas_.FillPath(output, SolidBrush(Qt::white), RasterOp::NotDest);
             break;
         case RasterOp::Nop: break;
         default: FillOutput(output, state_.brush, op == RasterOp::Xor ? RasterOp::Xor : RasterOp::Copy);
@@ -679,7 +688,7 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
         box.closeSubpath();
         const QPainterPath output = t.map(box);
         Charge(output);
-        canvas_.FillPath(output, BrushSpec{BrushSpec::Solid, state_.bkColor}, RasterOp::Copy);
+        canvas_.FillPath(output, SolidBrush(state_.bkColor), RasterOp::Copy);
     }
     if (text.isEmpty()) return;
     const LogFont& lf = state_.font;
