@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -293,6 +295,9 @@ TEST_F(Form1Test, AltFLOpensTheFileDialog) {
     QTest::keyClick(popup, Qt::Key_L);
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(Form1->OpenDialog1->FileName.empty());
+    // The dialog has gone: it kept no history or last folder anywhere.
+    const QString settings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    EXPECT_FALSE(QFileInfo::exists(settings)) << settings.toStdString();
 }
 
 // The curves of a grey picture are one curve, drawn red, green, then blue: blue wins every pixel.
