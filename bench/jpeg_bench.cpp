@@ -4,14 +4,17 @@
 //   JPEG/draw/<MP>            TJPEGImage::Draw into a reused bitmap of the picture's size
 //   JPEG/conversion/<MP>      what a conversion does: a new white bitmap, then Draw
 // on a photograph-like 4:2:0 picture of 1 and 16 megapixels (1024 and 4096 pixels square).
+// Run the yardstick with the others (--benchmark_filter=JPEG) to see the ratio.
 // The x_libjpeg counter is the run's time per decode over the yardstick's (target: at most 1.1),
 // both in thread CPU time: other work on the machine takes the core away now and then, which
 // wall time would count.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <csetjmp>
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE and size_t without declaring them
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +32,9 @@ namespace {
 
 constexpr int kMegapixels[] = {1, 16};
 
-int Side(int megapixels) { return 1024 * int(std::lround(std::sqrt(megapixels))); }
+int Side(int megapixels) {
+    return 1024 * int(std::lround(std::sqrt(megapixels)));
+}
 
 // Smooth gradients with some grain, encoded at quality 90 with libjpeg's default 4:2:0.
 std::vector<uint8_t> EncodePicture(int side) {
@@ -108,7 +113,8 @@ void LibjpegFloat(benchmark::State& state) {
         cinfo.out_color_space = JCS_EXT_BGRX;
         jpeg_start_decompress(&cinfo);
         while (cinfo.output_scanline < cinfo.output_height)
-            jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline, cinfo.output_height - cinfo.output_scanline);
+            jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
+                                cinfo.output_height - cinfo.output_scanline);
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         benchmark::DoNotOptimize(buffer.data());

@@ -10,7 +10,9 @@ constexpr uint8_t kJpeg[] = {
 
 }  // namespace
 
-std::span<const uint8_t> BuiltinPictureJpeg() { return kJpeg; }
+std::span<const uint8_t> BuiltinPictureJpeg() {
+    return kJpeg;
+}
 
 std::unique_ptr<TJPEGImage> MakeBuiltinPicture() {
     auto picture = std::make_unique<TJPEGImage>();

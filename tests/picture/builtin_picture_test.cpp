@@ -1,8 +1,9 @@
+#include "picture/builtin_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "picture/builtin_picture.h"
 #include "platform/formats/byte_reader.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE and size_t without declaring them
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <QCryptographicHash>
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,11 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <jerror.h>
-#include <jpeglib.h>
-
-#include <QCryptographicHash>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/jpeg_reader.h"
@@ -66,7 +67,8 @@ std::unique_ptr<TBitmap> Decode(TJPEGImage& jpeg, TPixelFormat format = pf32bit)
 void ExpectPadBytesSet(const TBitmap& bitmap) {
     if (bitmap.PixelFormat() != pf32bit) return;
     for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) ASSERT_EQ(bitmap.ScanLine(y)[4 * x + 3], 0xFF) << x << "," << y;
+        for (int x = 0; x < bitmap.Width(); ++x)
+            ASSERT_EQ(bitmap.ScanLine(y)[4 * x + 3], 0xFF) << x << "," << y;
 }
 
 // R, G, B of every pixel, rows top first: the layout djpeg writes.
@@ -159,10 +161,11 @@ TEST(JpegImageTest, DrawsAtItsCornerClippedToTheBitmap) {
     struct Placement {
         int left, top, width, height;
     };
-    for (const Placement& at : {Placement{0, 0, 100, 60}, Placement{-5, -3, 120, 200}, Placement{10, 7, 300, 100},
-                                Placement{-300, 0, 50, 50}, Placement{200, 140, 64, 64},
-                                // one column short of the whole row: must not spill into the next
-                                Placement{1, 0, 227, 149}}) {
+    for (const Placement& at :
+         {Placement{0, 0, 100, 60}, Placement{-5, -3, 120, 200}, Placement{10, 7, 300, 100},
+          Placement{-300, 0, 50, 50}, Placement{200, 140, 64, 64},
+          // one column short of the whole row: must not spill into the next
+          Placement{1, 0, 227, 149}}) {
         for (TPixelFormat format : {pf32bit, pf24bit}) {
             SCOPED_TRACE(testing::Message() << "at " << at.left << "," << at.top << " in " << at.width << "x"
                                             << at.height << (format == pf32bit ? " pf32bit" : " pf24bit"));
@@ -226,8 +229,9 @@ TEST(JpegImageTest, CmykFilesBecomeRgbInvertedWhenAdobeMarked) {
         std::array<uint8_t, 3> rgb;
     };
     const std::vector<Patch> patches = {
-        {{0, 0, 0, 0}, {255, 255, 255}},     {{0, 255, 255, 0}, {255, 0, 0}}, {{255, 0, 255, 0}, {0, 255, 0}},
-        {{255, 255, 0, 0}, {0, 0, 255}},     {{0, 0, 0, 255}, {0, 0, 0}},     {{0, 0, 0, 128}, {127, 127, 127}},
+        {{0, 0, 0, 0}, {255, 255, 255}},    {{0, 255, 255, 0}, {255, 0, 0}},
+        {{255, 0, 255, 0}, {0, 255, 0}},    {{255, 255, 0, 0}, {0, 0, 255}},
+        {{0, 0, 0, 255}, {0, 0, 0}},        {{0, 0, 0, 128}, {127, 127, 127}},
         {{128, 0, 0, 128}, {64, 127, 127}},
     };
     for (bool adobe : {true, false}) {
@@ -309,7 +313,7 @@ TEST(JpegImageTest, DamageAfterTheHeaderFailsAtDrawAndLeavesTheBitmapUsable) {
     ASSERT_GE(scans.size(), 2u);
     // Second scan: FF DA, length (2), component count Ns (1), Ns selectors (2 each), Ss, Se.
     const size_t ss = scans[1] + 5 + 2 * size_t(bytes[scans[1] + 4]);
-    bytes[ss] = 63;     // Ss past Se: a spectral band libjpeg refuses
+    bytes[ss] = 63;  // Ss past Se: a spectral band libjpeg refuses
     bytes[ss + 1] = 1;
     auto jpeg = Load(bytes);  // the header ends at the first scan, so this still loads
     TBitmap bitmap;

@@ -79,7 +79,8 @@ Rgb Land(double x, double y, Random& random) {
         Rgb c = Mix({110, 190, 60}, {30, 90, 20}, (y - hill) / 70.0);
         const uint32_t n = random.Next();
         if (n % 23 == 0) {
-            const Rgb flowers[] = {{230, 40, 50}, {250, 220, 40}, {240, 240, 255}, {200, 80, 220}, {255, 130, 0}};
+            const Rgb flowers[] = {
+                {230, 40, 50}, {250, 220, 40}, {240, 240, 255}, {200, 80, 220}, {255, 130, 0}};
             c = flowers[(n >> 8) % 5];
         }
         return c;

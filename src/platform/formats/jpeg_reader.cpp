@@ -1,13 +1,13 @@
 #include "platform/formats/jpeg_reader.h"
 
-// jpeglib.h expects FILE and size_t to be declared before it.
-#include <cstdio>
-#include <csetjmp>
-
-#include <jerror.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE and size_t without declaring them
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <algorithm>
+#include <csetjmp>
 
 #include "platform/failures/failures.h"
 #include "platform/graphics/pixel_memory.h"
@@ -20,7 +20,7 @@ namespace {
 // and the padding of each component to whole MCUs (up to 32 rows of a 65,500-pixel row).
 // libjpeg asks for backing store beyond this bound, which we do not have, and fails with
 // JERR_NO_BACKING_STORE instead of allocating more.
-constexpr int64_t kJpegBytesPerPixel = 4 * 2;
+constexpr int64_t kJpegBytesPerPixel = int64_t{4} * 2;
 constexpr int64_t kJpegMemorySlack = int64_t{64} << 20;
 
 // Rows handed to libjpeg per jpeg_read_scanlines call when it writes straight into the
@@ -31,10 +31,10 @@ enum class Outcome { kDone, kLibjpegError, kTooLarge, kTooManyScans };
 
 // How the rows libjpeg produces become target pixels.
 enum class Conversion {
-    kDirect,         // libjpeg writes the target's own B, G, R(, X) layout
-    kColorMap,       // 8-bit indices into libjpeg's colour map (grey files)
-    kCmyk,           // plain CMYK: 0 means no ink
-    kInvertedCmyk,   // Adobe's CMYK as Photoshop writes it: 0 means full ink
+    kDirect,        // libjpeg writes the target's own B, G, R(, X) layout
+    kColorMap,      // 8-bit indices into libjpeg's colour map (grey files)
+    kCmyk,          // plain CMYK: 0 means no ink
+    kInvertedCmyk,  // Adobe's CMYK as Photoshop writes it: 0 means full ink
 };
 
 // libjpeg reports a fatal error by calling error_exit, which must not return; ours jumps back
@@ -51,15 +51,17 @@ struct ErrorManager {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     err->outcome = outcome;
     err->code = cinfo->err->msg_code;
-    std::longjmp(err->jump, 1);
+    std::longjmp(err->jump, 1);  // NOLINT(cert-err52-cpp): libjpeg's only way back from error_exit
 }
 
-void ErrorExit(j_common_ptr cinfo) { Fail(cinfo, Outcome::kLibjpegError); }
+void ErrorExit(j_common_ptr cinfo) {
+    Fail(cinfo, Outcome::kLibjpegError);
+}
 
 // Warnings (corrupt data, a premature end of the file) are not failures: libjpeg substitutes
 // what it cannot read and goes on, and so do we, silently.
-void IgnoreMessage(j_common_ptr, int) {}
-void IgnoreOutput(j_common_ptr) {}
+void IgnoreMessage(j_common_ptr /*cinfo*/, int /*level*/) {}
+void IgnoreOutput(j_common_ptr /*cinfo*/) {}
 
 // libjpeg calls the progress monitor between units of work, each new scan included.
 void LimitScans(j_common_ptr cinfo) {
@@ -106,14 +108,17 @@ void ConfigureDecoder(jpeg_decompress_struct& cinfo, const JpegTarget& target, C
     }
 }
 
-inline uint8_t Scale255(unsigned a, unsigned b) { return uint8_t((a * b + 127) / 255); }
+inline uint8_t Scale255(unsigned a, unsigned b) {
+    return uint8_t((a * b + 127) / 255);
+}
 
 // Writes `count` pixels of one libjpeg output row, starting at its pixel `from`, to `out`.
-void ConvertRow(const jpeg_decompress_struct& cinfo, Conversion conversion, const JSAMPLE* in,
-                int from, int count, uint8_t* out, int bytesPerPixel) {
+void ConvertRow(const jpeg_decompress_struct& cinfo, Conversion conversion, const JSAMPLE* in, int from,
+                int count, uint8_t* out, int bytesPerPixel) {
     switch (conversion) {
         case Conversion::kDirect:
-            std::copy_n(in + size_t(from) * size_t(bytesPerPixel), size_t(count) * size_t(bytesPerPixel), out);
+            std::copy_n(in + size_t(from) * size_t(bytesPerPixel), size_t(count) * size_t(bytesPerPixel),
+                        out);
             return;
         case Conversion::kColorMap: {
             const JSAMPLE* map = cinfo.colormap[0];
@@ -129,11 +134,13 @@ void ConvertRow(const jpeg_decompress_struct& cinfo, Conversion conversion, cons
             const bool inverted = conversion == Conversion::kInvertedCmyk;
             for (int x = 0; x < count; ++x, out += bytesPerPixel) {
                 const JSAMPLE* p = in + 4 * size_t(from + x);
-                unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-                if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-                out[0] = Scale255(y, k);
-                out[1] = Scale255(m, k);
-                out[2] = Scale255(c, k);
+                // Stored values: how much light each ink lets through when inverted, how much
+                // ink otherwise.
+                const auto light = [&](int i) { return inverted ? unsigned(p[i]) : 255u - p[i]; };
+                const unsigned k = light(3);
+                out[0] = Scale255(light(2), k);
+                out[1] = Scale255(light(1), k);
+                out[2] = Scale255(light(0), k);
                 if (bytesPerPixel == 4) out[3] = 0xFF;
             }
             return;
@@ -164,8 +171,10 @@ bool ReadRows(jpeg_decompress_struct& cinfo, const JpegTarget& t, Conversion con
         if (y >= t.height) return false;
         if (straight && y >= 0) {
             JSAMPROW rows[kRowBatch];
-            const int64_t n = std::min<int64_t>({kRowBatch, cinfo.output_height - cinfo.output_scanline, t.height - y});
-            for (int64_t i = 0; i < n; ++i) rows[i] = t.firstRow + size_t(y + i) * t.stride + size_t(t.left) * bpp;
+            const int64_t n =
+                std::min<int64_t>({kRowBatch, cinfo.output_height - cinfo.output_scanline, t.height - y});
+            for (int64_t i = 0; i < n; ++i)
+                rows[i] = t.firstRow + size_t(y + i) * t.stride + size_t(t.left) * bpp;
             jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
         } else {
             jpeg_read_scanlines(&cinfo, scratch, 1);
@@ -186,7 +195,7 @@ Outcome RunDecoder(const uint8_t* data, size_t size, const JpegTarget* target, i
     jpeg_progress_mgr progress{};
     Conversion conversion = Conversion::kDirect;
     InstallErrorManager(cinfo, err);
-    if (setjmp(err.jump)) {
+    if (setjmp(err.jump)) {  // NOLINT(cert-err52-cpp): see ErrorManager
         jpeg_destroy_decompress(&cinfo);
         *code = err.code;
         return err.outcome;
@@ -204,8 +213,7 @@ Outcome RunDecoder(const uint8_t* data, size_t size, const JpegTarget* target, i
     }
     ConfigureDecoder(cinfo, *target, conversion);
     jpeg_start_decompress(&cinfo);
-    if (ReadRows(cinfo, *target, conversion))
-        jpeg_finish_decompress(&cinfo);
+    if (ReadRows(cinfo, *target, conversion)) jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return Outcome::kDone;
 }
@@ -214,7 +222,7 @@ Outcome RunHeaderReader(const uint8_t* data, size_t size, JpegHeader* header, in
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     InstallErrorManager(cinfo, err);
-    if (setjmp(err.jump)) {
+    if (setjmp(err.jump)) {  // NOLINT(cert-err52-cpp): see ErrorManager
         jpeg_destroy_decompress(&cinfo);
         *code = err.code;
         return err.outcome;
@@ -232,10 +240,13 @@ Outcome RunHeaderReader(const uint8_t* data, size_t size, JpegHeader* header, in
 
 [[noreturn]] void Raise(Outcome outcome, int code) {
     switch (outcome) {
-        case Outcome::kTooLarge: throw EOutOfResources();
+        case Outcome::kTooLarge:
+            throw EOutOfResources();
         case Outcome::kTooManyScans:
-            throw EInvalidGraphic("JPEG image has more than " + std::to_string(kMaxProgressiveScans) + " scans");
-        default: throw EJPEG(code);
+            throw EInvalidGraphic("JPEG image has more than " + std::to_string(kMaxProgressiveScans) +
+                                  " scans");
+        default:
+            throw EJPEG(code);
     }
 }
 
