@@ -35,8 +35,11 @@ class MetafileFile : public ::testing::TestWithParam<BrokenFile> {};
 
 // Through the picture, as File > Load reads: a failure leaves the picture's graphic as it was.
 TEST_P(MetafileFile, LoadsOrFailsWithItsMessageKeepingTheOldPicture) {
-    RegisterFileFormat({"wmf", "Metafiles", [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); }});
-    RegisterFileFormat({"emf", "Enhanced Metafiles", [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); }});
+    // This program has no registry of its own; the metafile kinds are registered as the
+    // program registers them, unless something already did.
+    for (auto [ext, description] : {std::pair{"wmf", "Metafiles"}, std::pair{"emf", "Enhanced Metafiles"}})
+        if (!FindFileFormat(ext))
+            RegisterFileFormat({ext, description, [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); }});
     TPicture picture;
     picture.LoadFromFile(kData + "emf_named_wmf.wmf");
     const TGraphic* before = picture.Graphic();
