@@ -16,7 +16,7 @@ namespace {
 // q = 299R + 587G + 114B, the extended sum times 2^56 is
 //     q * 2^56 / 1000 - (0.864R + 2.432G - 0.296B),
 // the second term being the weights' representation error times 2^56 (wR and wG lie below
-// their decimals, wB above). It is below 700 in size, tiny beside 2^56 / 1000 (one step of q),
+// their decimals, wB above). It lies between -76 and 841, tiny beside 2^56 / 1000 (one step of q),
 // so it matters only when q is a multiple of 1000, and then it takes one away exactly when
 // 108R + 304G > 37B (the error times 125). Hence
 //     grey = (q - [108R + 304G > 37B]) / 1000,

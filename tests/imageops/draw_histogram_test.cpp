@@ -100,9 +100,9 @@ TEST_P(HistogramScaleTest, PeakHeightFollowsTheSinglePrecisionScale) {
 INSTANTIATE_TEST_SUITE_P(Table, HistogramScaleTest,
                          ::testing::Values(ScaleCase{1, 1, 0}, ScaleCase{3, 1, 170}, ScaleCase{3, 2, 85},
                                            ScaleCase{7, 3, 146},
-                                           ScaleCase{10, 5, 127},     // a double division gives 128
-                                           ScaleCase{100, 50, 128},   // a double scale gives 127
-                                           ScaleCase{1000, 500, 127}  // a double division gives 128
+                                           ScaleCase{10, 5, 127},     // wholly in double: 128
+                                           ScaleCase{100, 50, 128},   // a scale kept in double: 127
+                                           ScaleCase{1000, 500, 127}  // wholly in double: 128
                                            ));
 
 // A uniform picture: each curve lies on the bottom row and reaches the top row only at its

@@ -17,9 +17,9 @@ TEST(HistogramCurve, HeightsOfTheKnownTable) {
     };
     const Row rows[] = {
         {1, 1, 0},  {1, 0, 256}, {3, 1, 170},    {3, 2, 85},    {7, 3, 146},
-        {10, 5, 127},  // a double division gives 128
-        {100, 50, 128},  // a scale kept in double gives 127
-        {1000, 500, 127},
+        {10, 5, 127},    // wholly in double: 128
+        {100, 50, 128},  // a scale kept in double: 127
+        {1000, 500, 127},  // wholly in double: 128
     };
     for (const Row& r : rows) EXPECT_EQ(CurveY(r.count, CurveScale(r.maximum)), r.y) << r.count << " of " << r.maximum;
 }
