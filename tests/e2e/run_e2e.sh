@@ -64,6 +64,12 @@ echo "$geometry"
 grep -q "Position: 183,133" <<<"$geometry" || fail "window not at (183, 133)"
 grep -q "Geometry: 697x495" <<<"$geometry" || fail "window not 697 x 495"
 
+# The application icon is on the window.
+if command -v xprop >/dev/null; then
+  xprop -id "$window" _NET_WM_ICON | grep -q "Icon (" || fail "no window icon"
+  echo "ok  : window icon set"
+fi
+
 # No window manager: give the window the keyboard focus directly.
 xdotool windowfocus --sync "$window"
 sleep 0.3

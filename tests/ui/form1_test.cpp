@@ -240,16 +240,17 @@ TEST_F(Form1Test, KeyboardReachesOnlyTheButtonsInTabOrder) {
 TEST_F(Form1Test, EnterAndSpacePressTheFocusedButton) {
     ShowActive();
     // Enter on "to Gray": the picture becomes a grey 24-bit bitmap.
-    QTest::keyClick(Form1->Button1, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), Form1->Button1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     auto* bitmap = dynamic_cast<TBitmap*>(Form1->Image1->Picture().Graphic());
     ASSERT_NE(bitmap, nullptr);
     const Rgb p = BitmapPixel(*bitmap, 100, 100);
     EXPECT_TRUE(p.r == p.g && p.g == p.b) << p;
 
     // Space on "RGB Histogram": Image2 gets its bitmap.
-    QTest::keyClick(Form1->Button1, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), Form1->Button2);
-    QTest::keyClick(Form1->Button2, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_NE(dynamic_cast<TBitmap*>(Form1->Image2->Picture().Graphic()), nullptr);
     EXPECT_TRUE(boxes.empty());
 }

@@ -105,7 +105,13 @@ TApplication::TApplication(QString title) : title_(std::move(title)) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     QApplication::setFont(font);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vesplin/MAINICON.png")));
+    // The program's "MAINICON" resource, when it is linked in.
+    QIcon icon;
+    for (const char* size : {"48", "128"}) {
+        const QString file = QStringLiteral(":/vesplin/MAINICON-%1.png").arg(QLatin1String(size));
+        if (QFile::exists(file)) icon.addFile(file);
+    }
+    QApplication::setWindowIcon(icon);
     // Closing the main window ends the program through Terminate, not because the last window
     // happened to close.
     QApplication::setQuitOnLastWindowClosed(false);

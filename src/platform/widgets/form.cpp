@@ -155,6 +155,9 @@ TForm::TForm(TApplication* owner) : QMainWindow(nullptr), owner_(owner) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
+    // The application's icon on the window itself: Qt hands a window without one of its own
+    // nothing for the title bar and the task switcher.
+    setWindowIcon(QApplication::windowIcon());
 
     // Always in the window, never moved to a desktop-wide menu bar: the client area's place
     // depends on it.
