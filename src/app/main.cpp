@@ -52,7 +52,8 @@ int main(int, char**) {
     // The command line is ignored, and Qt must not read options from it either: it is handed
     // the program's name alone.
     const std::string programPath = ProgramFilePath();
-    static std::string programName = programPath.empty() ? "vesplin" : programPath.substr(programPath.rfind('/') + 1);
+    static std::string programName =
+        programPath.empty() ? "vesplin" : programPath.substr(programPath.rfind('/') + 1);
     static char* qtArgv[] = {programName.data(), nullptr};
     static int qtArgc = 1;
     // Other screen densities scale by whole factors only, so pictures stay pixel for pixel.

@@ -49,9 +49,13 @@ void TForm1::CreateComponents() {
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
 }
 
-void TForm1::FormCreate(TObject*) { Form1->SetDoubleBuffered(true); }
+void TForm1::FormCreate(TObject*) {
+    Form1->SetDoubleBuffered(true);
+}
 
-void TForm1::Exit1Click(TObject*) { Close(); }
+void TForm1::Exit1Click(TObject*) {
+    Close();
+}
 
 void TForm1::Load1Click(TObject*) {
     if (!OpenDialog1->Execute()) return;

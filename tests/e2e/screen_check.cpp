@@ -23,7 +23,9 @@ namespace {
 
 constexpr int kWindowLeft = 183, kWindowTop = 133;
 // Colours as the screenshot's pixels compare: without alpha.
-constexpr QRgb Colour(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
+constexpr QRgb Colour(int r, int g, int b) {
+    return qRgb(r, g, b) & 0xFFFFFF;
+}
 constexpr QRgb kFace = Colour(240, 240, 240);
 constexpr QRgb kWhite = Colour(255, 255, 255);
 int failures = 0;
@@ -38,7 +40,9 @@ QRgb BitmapPixel(TBitmap& b, int x, int y) {
     return qRgb(p[2], p[1], p[0]);
 }
 
-QRgb Screen(const QImage& shot, int x, int y) { return shot.pixel(x, y) & 0xFFFFFF; }
+QRgb Screen(const QImage& shot, int x, int y) {
+    return shot.pixel(x, y) & 0xFFFFFF;
+}
 
 // The screen position of the client area's top-left corner: the row offset at which the
 // picture's pixels appear at (5, 5).
@@ -53,7 +57,8 @@ std::optional<QPoint> LocateClient(const QImage& shot, TBitmap& picture, bool gr
                 if (grey) {
                     // Its weighted brightness, give or take the last bit.
                     const double g = 0.299 * qRed(want) + 0.587 * qGreen(want) + 0.114 * qBlue(want);
-                    all = qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) && std::abs(qRed(got) - g) <= 1.0;
+                    all = qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) &&
+                          std::abs(qRed(got) - g) <= 1.0;
                     continue;
                 }
                 all = got == (want & 0xFFFFFF);

@@ -1,12 +1,12 @@
 // The application object: failure reporting in and around the event loop, window creation.
+#include "platform/widgets/application.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <stdexcept>
-
-#include "platform/widgets/application.h"
 
 namespace {
 

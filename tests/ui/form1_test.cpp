@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,7 +33,9 @@
 #include "ui/vesplin0.h"
 
 // Readable failure output.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -69,13 +71,13 @@ std::string BmpBytes(int w, int h, const std::function<Rgb(int, int)>& colour) {
     auto put16 = [&](size_t at, uint16_t v) { b[at] = char(v), b[at + 1] = char(v >> 8); };
     auto put32 = [&](size_t at, uint32_t v) { put16(at, uint16_t(v)), put16(at + 2, uint16_t(v >> 16)); };
     b[0] = 'B', b[1] = 'M';
-    put32(2, size);      // file size
-    put32(10, 54);       // offset of the pixels
-    put32(14, 40);       // BITMAPINFOHEADER
+    put32(2, size);  // file size
+    put32(10, 54);   // offset of the pixels
+    put32(14, 40);   // BITMAPINFOHEADER
     put32(18, uint32_t(w));
     put32(22, uint32_t(h));  // positive: bottom row first
-    put16(26, 1);        // planes
-    put16(28, 24);       // bits per pixel
+    put16(26, 1);            // planes
+    put16(28, 24);           // bits per pixel
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Rgb c = colour(x, y);
@@ -85,7 +87,9 @@ std::string BmpBytes(int w, int h, const std::function<Rgb(int, int)>& colour) {
     return b;
 }
 
-Rgb Pattern(int x, int y) { return {(x * 7) & 255, (y * 5) & 255, (x + y) & 255}; }
+Rgb Pattern(int x, int y) {
+    return {(x * 7) & 255, (y * 5) & 255, (x + y) & 255};
+}
 
 // The exact curve of one channel: y(i) = trunc(256 - count(i) * scale), scale = float(256 / max)
 // divided in the extended format.
@@ -93,7 +97,8 @@ std::array<int, 256> CurveOf(const std::array<int64_t, 256>& counts) {
     const int64_t maximum = *std::max_element(counts.begin(), counts.end());
     const float scale = float(256.0L / (long double)maximum);
     std::array<int, 256> y{};
-    for (int i = 0; i < 256; ++i) y[i] = int(std::trunc(256.0L - (long double)counts[i] * (long double)scale));
+    for (int i = 0; i < 256; ++i)
+        y[i] = int(std::trunc(256.0L - (long double)counts[i] * (long double)scale));
     return y;
 }
 
@@ -229,8 +234,8 @@ TEST_F(Form1Test, KeyboardReachesOnlyTheButtonsInTabOrder) {
         {Qt::ShiftModifier, Form1->Button1},
     };
     for (const auto& [modifiers, expected] : steps) {
-        QTest::keyClick(QApplication::focusWidget(), modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab,
-                        modifiers);
+        QTest::keyClick(QApplication::focusWidget(),
+                        modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
         EXPECT_EQ(QApplication::focusWidget(), expected);
         EXPECT_TRUE(static_cast<QPushButton*>(expected)->isDefault());
     }
@@ -370,12 +375,14 @@ TEST_F(Form1Test, SecondPressDrawsOverTheFirst) {
 }
 
 struct LoadFailure {
-    const char* file;         // written in the temporary folder unless `missing`
+    const char* file;  // written in the temporary folder unless `missing`
     std::string content;
     bool missing;
-    const char* message;      // as shown; "%s" stands for the full name
+    const char* message;  // as shown; "%s" stands for the full name
 };
-void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const LoadFailure& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class LoadFailureTest : public Form1Test, public ::testing::WithParamInterface<LoadFailure> {};
 
@@ -390,7 +397,8 @@ TEST_P(LoadFailureTest, ShowsTheMessageAndChangesNothing) {
     QString expected = QString::fromUtf8(c.message);
     expected.replace("%s", path);
     if (expected.contains('#'))
-        EXPECT_TRUE(QRegularExpression("^JPEG error #\\d+\\.$").match(boxes[0]).hasMatch()) << boxes[0].toStdString();
+        EXPECT_TRUE(QRegularExpression("^JPEG error #\\d+\\.$").match(boxes[0]).hasMatch())
+            << boxes[0].toStdString();
     else
         EXPECT_EQ(boxes[0].toStdString(), expected.toStdString());
     EXPECT_EQ(captions[0], "vesplin");
@@ -491,7 +499,8 @@ TEST_F(Form1Test, BrokenJpegThenHistogramLeavesImage2Empty) {
     Load(Write("empty.jpg", ""));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].startsWith("JPEG error #")) << boxes[0].toStdString();
-    EXPECT_NE(dynamic_cast<TJPEGImage*>(Form1->Image1->Picture().Graphic()), nullptr) << "kept, not converted";
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(Form1->Image1->Picture().Graphic()), nullptr)
+        << "kept, not converted";
     EXPECT_EQ(Form1->Image1->BoundsRect(), (TRect{1, 1, 200, 279}));
 
     // Painting it fails quietly, once.
@@ -525,7 +534,8 @@ TEST_F(Form1Test, LargePictureScrollsAndStaysUnderImage2AndTheButtons) {
     // Scrolling moves every control together; resizing the window moves none.
     Form1->Scroller()->horizontalScrollBar()->setValue(100);
     EXPECT_EQ(Form1->Button1->mapTo(Form1->ClientViewport(), QPoint(0, 0)), QPoint(460, 272));
-    EXPECT_EQ(Form1->ImageAreaOf(*Form1->Image2)->mapTo(Form1->ClientViewport(), QPoint(0, 0)), QPoint(140, 16));
+    EXPECT_EQ(Form1->ImageAreaOf(*Form1->Image2)->mapTo(Form1->ClientViewport(), QPoint(0, 0)),
+              QPoint(140, 16));
     Form1->Scroller()->horizontalScrollBar()->setValue(0);
     Form1->resize(400, 300);
     EXPECT_EQ(Form1->Button1->geometry(), QRect(560, 272, 81, 41));

@@ -35,12 +35,8 @@ TEST(TitleTest, ProgramFileNameGivesTheTitle) {
         const char* title;
     };
     const Case cases[] = {
-        {"/usr/bin/vesplin", "vesplin"},
-        {"/opt/x/ABC.DEF.EXE", "Abc"},
-        {"/home/u/My.Tool", "My"},
-        {"/tmp/VESPLIN", "Vesplin"},
-        {"/tmp/\xc3\x84PFEL", "\xc3\x84pfel"},
-        {"/tmp/.hidden", ""},
+        {"/usr/bin/vesplin", "vesplin"}, {"/opt/x/ABC.DEF.EXE", "Abc"},         {"/home/u/My.Tool", "My"},
+        {"/tmp/VESPLIN", "Vesplin"},     {"/tmp/\xc3\x84PFEL", "\xc3\x84pfel"}, {"/tmp/.hidden", ""},
         {"relative", "relative"},
     };
     for (const Case& c : cases) EXPECT_EQ(TitleFromProgramPath(c.path), QString::fromUtf8(c.title)) << c.path;

@@ -20,8 +20,12 @@ TApplication* Application = nullptr;
 
 // ---- Busy cursor ----
 
-TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-TWaitCursor::~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+TWaitCursor::TWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+TWaitCursor::~TWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
 
 // ---- Texts ----
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
-
 #include "platform/widgets/object.h"
 
 class TForm;

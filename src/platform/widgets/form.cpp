@@ -98,10 +98,11 @@ void WireItem(QAction* action, TMenuItem* item) {
     item->SetAction(action);
     action->setObjectName(QString::fromStdString(item->Name()));
     QObject::connect(action, &QAction::triggered, action, [item] {
-        Application->Dispatch([item] {
-            if (item->OnClick) item->OnClick(item);
-        },
-                              item->ShowsDialog ? TApplication::Busy::No : TApplication::Busy::Yes);
+        Application->Dispatch(
+            [item] {
+                if (item->OnClick) item->OnClick(item);
+            },
+            item->ShowsDialog ? TApplication::Busy::No : TApplication::Busy::Yes);
     });
 }
 
@@ -180,7 +181,8 @@ TForm::TForm(TApplication* owner) : QMainWindow(nullptr), owner_(owner) {
 
     // F10 reaches the menu bar, as Alt does.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(f10, &QShortcut::activated, this, [this] { Application->Dispatch([this] { EnterMenuBar(); }, TApplication::Busy::No); });
+    connect(f10, &QShortcut::activated, this,
+            [this] { Application->Dispatch([this] { EnterMenuBar(); }, TApplication::Busy::No); });
 }
 
 TForm::~TForm() {
@@ -205,7 +207,9 @@ void TForm::FitOuterSize() {
     resize(outerSize_ - frame);
 }
 
-QWidget* TForm::ClientViewport() const { return scroller_->viewport(); }
+QWidget* TForm::ClientViewport() const {
+    return scroller_->viewport();
+}
 
 TImage* TForm::CreateImage(const std::string& name, int left, int top, int width, int height) {
     auto* area = new TImageArea(client_, name);
@@ -225,8 +229,8 @@ TImageArea* TForm::ImageAreaOf(const TImage& image) const {
     return nullptr;
 }
 
-TButton* TForm::CreateButton(const std::string& name, const std::string& caption, int left, int top, int width,
-                             int height) {
+TButton* TForm::CreateButton(const std::string& name, const std::string& caption, int left, int top,
+                             int width, int height) {
     auto* button = new TButton(client_, name);
     button->SetCaption(caption);
     button->SetBounds(left, top, width, height);
@@ -292,29 +296,30 @@ void TForm::UpdateScrollRange() {
 }
 
 void TForm::DoCreate() {
-    Application->Dispatch([this] {
-        if (OnCreate) OnCreate(this);
-    },
-                          TApplication::Busy::No);
+    Application->Dispatch(
+        [this] {
+            if (OnCreate) OnCreate(this);
+        },
+        TApplication::Busy::No);
     // The system window exists from here on, before the window is first shown.
     winId();
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
     event->accept();
-    Application->Dispatch([this] {
-        if (Application->MainForm() == this) Application->Terminate();
-    },
-                          TApplication::Busy::No);
+    Application->Dispatch(
+        [this] {
+            if (Application->MainForm() == this) Application->Terminate();
+        },
+        TApplication::Busy::No);
 }
 
 void TForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstInTabOrder_ && !QApplication::focusWidget()) firstInTabOrder_->setFocus(Qt::OtherFocusReason);
     // A window manager's frame is known only once the window is mapped.
-    QTimer::singleShot(0, this, [this] {
-        Application->Dispatch([this] { FitOuterSize(); }, TApplication::Busy::No);
-    });
+    QTimer::singleShot(0, this,
+                       [this] { Application->Dispatch([this] { FitOuterSize(); }, TApplication::Busy::No); });
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {

@@ -43,7 +43,9 @@ TImageArea::TImageArea(QWidget* parent, std::string name) : QWidget(parent), ima
     image_.SetView(this);
 }
 
-TImageArea::~TImageArea() { image_.SetView(nullptr); }
+TImageArea::~TImageArea() {
+    image_.SetView(nullptr);
+}
 
 void TImageArea::ControlInvalidated(TControl&) {
     // Every change of the picture comes through here; a rendering made of the old graphic,
