@@ -448,7 +448,15 @@ TEST_F(Form1Test, LoadsABitmapMovesToOneOneAndConverts) {
     }
     EXPECT_EQ(ImagePixel(client, 31, 10), kFace);
 
-    // "to Gray" leaves a 24-bit bitmap; the window paints those rows too.
+    // "RGB Histogram" leaves the colours in a 24-bit bitmap (blue, green, red bytes); the
+    // window paints those rows in the right order.
+    Form1->Button2->click();
+    ASSERT_EQ(bitmap->PixelFormat(), pf24bit);
+    const QImage packed = Client();
+    for (auto [x, y] : {std::pair{0, 0}, {29, 0}, {0, 19}, {29, 19}, {13, 7}})
+        EXPECT_EQ(ImagePixel(packed, 1 + x, 1 + y), Pattern(x, y)) << x << "," << y;
+
+    // "to Gray" turns it grey, still 24 bits.
     Form1->Button1->click();
     ASSERT_EQ(bitmap->PixelFormat(), pf24bit);
     const QImage grey = Client();
