@@ -99,3 +99,14 @@ TEST(MetafileDib, RefusesHeadersTheirBytesCannotHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A packed DIB whose header says 124 bytes but whose record holds 40: the bits cannot be
+// found, and no size computed from the two may wrap around.
+TEST(MetafileDib, PackedInfoLongerThanItsBytesIsAReadError) {
+    const Bytes packed = Bytes().U32(124).S32(10).S32(10).U16(1).U16(24).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    EXPECT_THROW(metafile::DibInfoSize(packed.data), EReadError);
+}
+
+}  // namespace

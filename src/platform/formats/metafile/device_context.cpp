@@ -200,8 +200,10 @@ PenSpec DeviceContext::Pen() const {
     const bool geometric = (lp.style & 0x000F0000) == 0x00010000;
     double width = lp.width * std::sqrt(std::fabs(LogicalToOutput().determinant()));
     if (lp.extended && !geometric) width = 0;  // cosmetic pens are always one pixel
-    // Below one and a half pixels a pen draws as one pixel, as the system's pens do.
-    if (width < 1.5) width = 0;
+    // Below one and a half pixels a pen draws as one pixel, as the system's pens do; a width
+    // that the transform blew up is held to a size no picture needs.
+    if (!(width >= 1.5)) width = 0;
+    width = std::min(width, 1e6);
     pen.width = width;
     if (lp.extended) {
         switch (lp.style & 0x0F00) {
@@ -750,13 +752,26 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QRect
         return;
     }
     if (image.isNull()) return;
-    const QRectF src = source.intersected(QRectF(image.rect()));
+    Image(image, source, QPolygonF{box.topLeft(), box.topRight(), box.bottomLeft()}, op);
+}
+
+void DeviceContext::Image(const QImage& image, const QRectF& source, const QPolygonF& corners, RasterOp op) {
+    if (image.isNull() || corners.size() < 3) return;
+    QRectF src = source.intersected(QRectF(image.rect()));
     if (src.isEmpty()) return;
+    // Cutting the source to the image moves its corners on the target the same share.
+    const QPointF u = corners[1] - corners[0], v = corners[2] - corners[0];
+    auto at = [&](QPointF p) {
+        return corners[0] + u * ((p.x() - source.left()) / source.width()) + v * ((p.y() - source.top()) / source.height());
+    };
+    const QPolygonF cut{at(src.topLeft()), at(src.topRight()), at(src.bottomLeft())};
     const QTransform t = LogicalToOutput();
-    const QRectF covered = t.mapRect(box.normalized()).intersected(outputBounds_);
+    const QPolygonF target = t.map(cut);
+    const QRectF covered = QPolygonF{target[0], target[1], target[2], target[1] + target[2] - target[0]}
+                               .boundingRect()
+                               .intersected(outputBounds_);
     Spend(1 + uint64_t(covered.width() * covered.height() / kAreaPerUnit));
-    canvas_.DrawImage(image, src, QPolygonF{t.map(box.topLeft()), t.map(box.topRight()), t.map(box.bottomLeft())},
-                      op);
+    canvas_.DrawImage(image, src, target, op);
 }
 
 }  // namespace metafile

@@ -189,6 +189,9 @@ public:
 
     // Bitmaps: `source` of `image` into the logical rectangle `box` (sides may be negative).
     void Image(const QImage& image, const QRectF& source, const QRectF& box, RasterOp op);
+    // The same into a logical parallelogram: corners for the source's top-left, top-right and
+    // bottom-left.
+    void Image(const QImage& image, const QRectF& source, const QPolygonF& corners, RasterOp op);
 
 private:
     void Emit(const QPainterPath& logical, bool closed);

@@ -219,7 +219,8 @@ size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
         // rows are the last bytes, and the table is whatever lies between.
         const int64_t rows = h.height < 0 ? -h.height : h.height;
         const uint64_t image = ((uint64_t(h.width) * h.bitCount + 31) / 32) * 4 * uint64_t(rows);
-        if (size + image > packed.size() && image <= packed.size() - h.tableOffset)
+        if (size + image > packed.size() && h.tableOffset <= packed.size() &&
+            image <= packed.size() - h.tableOffset)
             return size_t(packed.size() - image);
     }
     if (size > packed.size()) throw EReadError();

@@ -14,9 +14,10 @@ enum : uint32_t {
     EMR_ALPHABLEND = 114, EMR_TRANSPARENTBLT = 116, EMR_GRADIENTFILL = 118,
 };
 
-// BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT: bounds, destination x, y, cx, cy, raster
-// operation, source x, y, source transform, background, colour usage, the bitmap's info and
-// bits as offset and size; the stretching ones add the source cx, cy.
+// BITBLT, STRETCHBLT, MASKBLT, ALPHABLEND, TRANSPARENTBLT: bounds, destination x, y, cx, cy,
+// raster operation, source x, y, source transform, background, colour usage, the bitmap's
+// info and bits as offset and size; the stretching ones add the source cx, cy. MASKBLT's
+// mask follows instead; it is not applied (the foreground operation draws the whole source).
 void Blit(const EmfRecord& rec, EmfContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
@@ -28,7 +29,7 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
     const uint32_t usage = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     double cxSrc = cx, cySrc = cy;
-    if (rec.type != EMR_BITBLT) {
+    if (rec.type != EMR_BITBLT && rec.type != EMR_MASKBLT) {
         cxSrc = r.S32();
         cySrc = r.S32();
     }
@@ -67,6 +68,24 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
         op = RasterOp::Copy;
     }
     c.dc.Image(image, QRectF(xSrc, ySrc, cxSrc, cySrc), box, op);
+}
+
+// PLGBLT: bounds, the three target corners, source x, y, cx, cy, source transform,
+// background, usage, the bitmap's info and bits, then a mask (not applied).
+void PlgBlt(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    ReadRectL(r);
+    QPolygonF corners;
+    for (int i = 0; i < 3; ++i) corners.append(ReadPointL(r));
+    const double xSrc = r.S32(), ySrc = r.S32(), cxSrc = r.S32(), cySrc = r.S32();
+    r.Skip(24);
+    r.U32();
+    const uint32_t usage = r.U32();
+    const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    if (cbBmi == 0) return;
+    const QImage image = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1);
+    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    c.dc.Image(image, QRectF(xSrc, ySrc, cxSrc, cySrc), corners, RasterOp::Copy);
 }
 
 // STRETCHDIBITS: bounds, destination x, y, source x, y, cx, cy, info and bits, usage, raster
@@ -161,8 +180,10 @@ void GradientFill(const EmfRecord& rec, EmfContext& c) {
 }  // namespace
 
 void AddEmfBitmapHandlers(EmfHandlerTable& t) {
-    for (uint32_t type : {EMR_BITBLT, EMR_STRETCHBLT, EMR_ALPHABLEND, EMR_TRANSPARENTBLT}) t[type] = Blit;
+    for (uint32_t type : {EMR_BITBLT, EMR_STRETCHBLT, EMR_MASKBLT, EMR_ALPHABLEND, EMR_TRANSPARENTBLT})
+        t[type] = Blit;
     t[EMR_STRETCHDIBITS] = StretchDIBits;
+    t[EMR_PLGBLT] = PlgBlt;
     t[EMR_SETDIBITSTODEVICE] = SetDIBitsToDevice;
     t[EMR_GRADIENTFILL] = GradientFill;
 }
