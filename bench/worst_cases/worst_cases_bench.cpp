@@ -1,0 +1,883 @@
+// Crafted worst cases for every reader: inputs made to cost as much work as their bytes allow.
+// Each case is made in code at two sizes, N and 4N (file bytes grow with N), and loaded the
+// way the program loads it. The summary prints the time per input byte and per output pixel
+// and the ratio of the two times: about 4 means the work grows with the file, about 16 means a
+// quadratic loop, about 1 means a limit cut the work off.
+//
+// Cases that need pictures beyond the measured memory limit run at a lowered one
+// (SetMaxPicturePixels), said in the case's name.
+#include <benchmark/benchmark.h>
+
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE and size_t without declaring them
+#include <jpeglib.h>
+// clang-format on
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/failures/failures.h"
+#include "platform/formats/ico_reader.h"
+#include "platform/formats/metafile/device_context.h"
+#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/formats/metafile/painter_canvas.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/icon.h"
+#include "platform/graphics/jpeg.h"
+#include "platform/graphics/pixel_memory.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- Little helpers for writing files ----
+
+class Writer {
+public:
+    void U8(uint32_t v) { b_.push_back(uint8_t(v)); }
+    void U16(uint32_t v) {
+        U8(v);
+        U8(v >> 8);
+    }
+    void U32(uint32_t v) {
+        U16(v);
+        U16(v >> 16);
+    }
+    void S16(int32_t v) { U16(uint32_t(v)); }
+    void S32(int32_t v) { U32(uint32_t(v)); }
+    void Append(const Bytes& more) { b_.insert(b_.end(), more.begin(), more.end()); }
+    void Zeros(size_t n) { b_.resize(b_.size() + n, 0); }
+    void PatchU32(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b_[at + i] = uint8_t(v >> (8 * i));
+    }
+    size_t Size() const { return b_.size(); }
+    Bytes& Data() { return b_; }
+
+private:
+    Bytes b_;
+};
+
+// ---- What one case does ----
+
+struct Result {
+    int64_t pixels = 0;   // the loaded picture's pixels (the icon image's, the target's)
+    std::string outcome;  // "loaded", "stopped early" or the failure's message
+};
+
+struct Case {
+    std::string name;
+    int64_t n = 0;         // the smaller size, in the case's own unit
+    bool single = false;   // one size only (a limit case, not a growth case)
+    int64_t pixelLimit = 0;  // SetMaxPicturePixels for the run; 0 keeps the measured limit
+    int iterations = 0;    // fixed iterations for heavy cases; 0 lets the library choose
+    std::function<Bytes(int64_t)> make;
+    std::function<Result(const Bytes&)> load;
+};
+
+constexpr int64_t k64MP = int64_t{64} << 20;
+
+// ---- Loading, the way the program loads each kind ----
+
+Result LoadBmp(const Bytes& file) {
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromBytes(file);
+    } catch (const Exception& e) {
+        return {0, e.Message()};
+    }
+    return {int64_t(bitmap.Width()) * bitmap.Height(), "loaded"};
+}
+
+// The icon's image is decoded when it is first drawn; the choice is what costs.
+Result LoadIcon(const Bytes& file) {
+    try {
+        TIcon icon;
+        icon.LoadFromBytes(file);
+        const IconImage image = ReadBestIconImage(file, kStandardIconSize);
+        return {int64_t(image.width) * image.height, "loaded"};
+    } catch (const Exception& e) {
+        return {0, e.Message()};
+    }
+}
+
+// Load reads the header; the first drawing decodes, into a bitmap of the picture's size.
+Result LoadJpeg(const Bytes& file) {
+    try {
+        TJPEGImage jpeg;
+        jpeg.LoadFromBytes(file);
+        TBitmap target;
+        // A picture beyond the limit is refused by the drawing itself, before it allocates.
+        if (PictureFits(jpeg.Width(), jpeg.Height())) target.SetSize(jpeg.Width(), jpeg.Height());
+        else target.SetSize(1, 1);
+        jpeg.Draw(target.Canvas(), TRect{0, 0, jpeg.Width(), jpeg.Height()});
+        return {int64_t(jpeg.Width()) * jpeg.Height(), "loaded"};
+    } catch (const Exception& e) {
+        return {0, e.Message()};
+    }
+}
+
+// As TMetafile::Draw plays it, keeping the player's answer (whether it stopped early).
+Result LoadMetafile(const Bytes& file) {
+    try {
+        const metafile::MetafileInfo info = metafile::ReadMetafileHeader(file);
+        TBitmap target;
+        target.SetSize(info.width, info.height);
+        QImage view(target.ScanLine(0), target.Width(), target.Height(), qsizetype(target.BytesPerLine()),
+                    QImage::Format_RGB32);
+        bool played = false;
+        {
+            metafile::PainterCanvas canvas(view);
+            const QRectF all(0, 0, target.Width(), target.Height());
+            played = metafile::PlayMetafile(file, info, canvas, all, all);
+        }
+        return {int64_t(info.width) * info.height, played ? "loaded" : "stopped early"};
+    } catch (const Exception& e) {
+        return {0, e.Message()};
+    }
+}
+
+// ---- BMP ----
+
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiBitfields = 3;
+
+// File header, 40-byte information header, then `extra` (masks or colour table) and the pixels.
+Bytes Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const std::vector<uint32_t>& extra,
+          const Bytes& pixels) {
+    Writer w;
+    const uint32_t offset = 14 + 40 + 4 * uint32_t(extra.size());
+    w.U8('B');
+    w.U8('M');
+    w.U32(offset + uint32_t(pixels.size()));
+    w.U32(0);
+    w.U32(offset);
+    w.U32(40);
+    w.S32(width);
+    w.S32(height);
+    w.U16(1);
+    w.U16(bits);
+    w.U32(compression);
+    w.U32(uint32_t(pixels.size()));
+    w.U32(2835);
+    w.U32(2835);
+    w.U32(compression == kBiBitfields ? 0 : uint32_t(extra.size()));
+    w.U32(0);
+    for (uint32_t v : extra) w.U32(v);
+    w.Append(pixels);
+    return std::move(w.Data());
+}
+
+const std::vector<uint32_t> kGreys = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t i = 0; i < 256; ++i) t[i] = i * 0x010101;
+    return t;
+}();
+
+// Nothing but the end-of-bitmap marker: every pixel takes entry 0.
+Bytes RleBomb(int64_t pixels) {
+    const int32_t width = 8192;
+    return Bmp(width, int32_t(pixels / width), 8, kBiRle8, kGreys, {0, 1});
+}
+
+// ---- JPEG ----
+
+// A picture whose blocks all carry AC energy, so that every scan has coefficients to send.
+Bytes EncodeJpeg(int width, int height, const std::function<void(jpeg_compress_struct&)>& tune) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 92, TRUE);
+    if (tune) tune(cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const unsigned y = cinfo.next_scanline;
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uint8_t((x * 13) ^ (y * 7));
+            row[3 * x + 1] = uint8_t(x + 3 * y);
+            row[3 * x + 2] = uint8_t((x * y) >> 3);
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes result(out, out + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return result;
+}
+
+// A progressive script of exactly `count` scans: the DC of all components, then every AC
+// coefficient of every component on its own, first at a coarse precision and then refined one
+// bit at a time (libjpeg accepts any prefix of such a script that holds the DC scan).
+std::vector<jpeg_scan_info> ManyScans(int count) {
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back(jpeg_scan_info{3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    constexpr int kTop = 10;  // libjpeg's largest successive-approximation shift for 8 bits
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k) scans.push_back(jpeg_scan_info{1, {c, 0, 0, 0}, k, k, 0, kTop});
+    for (int al = kTop - 1; al >= 0; --al)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 1; k < 64; ++k) scans.push_back(jpeg_scan_info{1, {c, 0, 0, 0}, k, k, al + 1, al});
+    scans.resize(size_t(count));
+    return scans;
+}
+
+Bytes ProgressiveWithScans(int side, int count) {
+    const std::vector<jpeg_scan_info> script = ManyScans(count);
+    return EncodeJpeg(side, side, [&](jpeg_compress_struct& c) {
+        c.scan_info = script.data();
+        c.num_scans = int(script.size());
+    });
+}
+
+// Empty COM and APP1 segments between SOI and the frame: 4 bytes each.
+Bytes ManyMarkers(int64_t count) {
+    static const Bytes small = EncodeJpeg(64, 64, nullptr);
+    Writer w;
+    w.U8(0xFF);
+    w.U8(0xD8);
+    for (int64_t i = 0; i < count; ++i) {
+        w.U8(0xFF);
+        w.U8(i % 2 ? 0xFE : 0xE1);
+        w.U8(0);
+        w.U8(2);
+    }
+    w.Data().insert(w.Data().end(), small.begin() + 2, small.end());
+    return std::move(w.Data());
+}
+
+// A small baseline file whose frame claims width × height: its data ends after the first few
+// blocks, and libjpeg fills the rest (with warnings) as the drawing asks for every row.
+Bytes ClaimedSize(int width, int height) {
+    static const Bytes small = EncodeJpeg(64, 64, nullptr);
+    Bytes b = small;
+    for (size_t i = 0; i + 8 < b.size(); ++i) {
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+            b[i + 5] = uint8_t(height >> 8);
+            b[i + 6] = uint8_t(height);
+            b[i + 7] = uint8_t(width >> 8);
+            b[i + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return b;
+}
+
+// ---- ICO ----
+
+// A 32-bit 1024 × 1024 image whose alpha is 0 throughout, so it needs an AND mask, and whose
+// data ends before the mask: it decodes whole and only then fails.
+Bytes LateFailingDib() {
+    Writer w;
+    w.U32(40);
+    w.S32(1024);
+    w.S32(2048);
+    w.U16(1);
+    w.U16(32);
+    w.Zeros(24);
+    w.Zeros(size_t(1024) * 1024 * 4);
+    return std::move(w.Data());
+}
+
+Bytes IconDirectory(int count, const std::vector<std::pair<uint32_t, uint32_t>>& sizeAndOffset) {
+    Writer w;
+    w.U16(0);
+    w.U16(1);
+    w.U16(uint32_t(count));
+    for (int i = 0; i < count; ++i) {
+        const auto& [size, offset] = sizeAndOffset[size_t(i) % sizeAndOffset.size()];
+        w.U8(0);
+        w.U8(0);
+        w.U8(0);
+        w.U8(0);
+        w.U16(1);
+        w.U16(32);
+        w.U32(size);
+        w.U32(offset);
+    }
+    return std::move(w.Data());
+}
+
+// `count` entries all naming the same late-failing image.
+Bytes IconSameImage(int64_t count) {
+    static const Bytes dib = LateFailingDib();
+    const uint32_t offset = 6 + 16 * uint32_t(count);
+    Bytes file = IconDirectory(int(count), {{uint32_t(dib.size()), offset}});
+    file.insert(file.end(), dib.begin(), dib.end());
+    return file;
+}
+
+// `count` entries at offsets 40 bytes apart: each header lies in the previous image's pixels,
+// so every entry is a different late-failing image over almost the same bytes.
+Bytes IconShiftedImages(int64_t count) {
+    const uint32_t base = 6 + 16 * uint32_t(count);
+    const uint32_t imageBytes = 40 + 1024 * 1024 * 4;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (int64_t i = 0; i < count; ++i) entries.push_back({imageBytes, base + 40 * uint32_t(i)});
+    Writer w;
+    w.Append(IconDirectory(int(count), entries));
+    w.Zeros(size_t(40) * size_t(count) + (imageBytes - 40));
+    for (int64_t i = 0; i < count; ++i) {
+        Writer h;
+        h.U32(40);
+        h.S32(1024);
+        h.S32(2048);
+        h.U16(1);
+        h.U16(32);
+        std::copy(h.Data().begin(), h.Data().end(), w.Data().begin() + base + 40 * i);
+    }
+    return std::move(w.Data());
+}
+
+// A 1024 × 1024 PNG of one colour (a few kilobytes that inflate to 4 MB) whose last IDAT
+// chunk has a wrong CRC: libpng checks it once the rows are inflated, and then fails.
+Bytes PngBomb() {
+    QImage image(1024, 1024, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 20, 30, 200));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    Bytes png(data.begin(), data.end());
+    // Chunks: 4-byte big-endian length, type, data, CRC. Spoil the last IDAT's CRC.
+    size_t lastIdatCrc = 0;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) lastIdatCrc = at + 8 + length;
+        at += 12 + length;
+    }
+    png[lastIdatCrc] ^= 0xFF;
+    return png;
+}
+
+Bytes IconSamePng(int64_t count) {
+    static const Bytes png = PngBomb();
+    const uint32_t offset = 6 + 16 * uint32_t(count);
+    Bytes file = IconDirectory(int(count), {{uint32_t(png.size()), offset}});
+    file.insert(file.end(), png.begin(), png.end());
+    return file;
+}
+
+// A PNG header claiming 100000 × 100000 in every entry.
+Bytes IconHugePng(int64_t count) {
+    Bytes png = PngBomb();
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t side = 100000;
+        for (int k = 0; k < 4; ++k) png[16 + 4 * i + k] = uint8_t(side >> (24 - 8 * k));
+    }
+    const uint32_t offset = 6 + 16 * uint32_t(count);
+    Bytes file = IconDirectory(int(count), {{uint32_t(png.size()), offset}});
+    file.insert(file.end(), png.begin(), png.end());
+    return file;
+}
+
+// ---- EMF ----
+
+enum : uint32_t {
+    EMR_HEADER = 1, EMR_EOF = 14, EMR_SETPIXELV = 15, EMR_OFFSETCLIPRGN = 26, EMR_MOVETOEX = 27,
+    EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SELECTOBJECT = 37, EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40, EMR_LINETO = 54, EMR_FILLRGN = 71, EMR_FRAMERGN = 72,
+    EMR_EXTSELECTCLIPRGN = 75, EMR_STRETCHDIBITS = 81, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95,
+};
+
+constexpr int kEmfSide = 1000;
+constexpr uint32_t kBlackBrush = 0x80000004;  // a stock object
+
+// An enhanced metafile of kEmfSide × kEmfSide pixels: its bounds are the picture, its frame
+// is left empty.
+class Emf {
+public:
+    Emf() {
+        w_.U32(EMR_HEADER);
+        w_.U32(88);
+        for (int32_t v : {0, 0, kEmfSide - 1, kEmfSide - 1, 0, 0, 0, 0}) w_.S32(v);
+        w_.U32(0x464D4520);  // " EMF"
+        w_.U32(0x10000);
+        w_.U32(0);  // bytes, patched
+        w_.U32(0);  // records, patched
+        w_.U16(16);
+        w_.U16(0);
+        w_.Zeros(12);
+        for (int32_t v : {1024, 768, 320, 240}) w_.S32(v);
+        records_ = 1;
+    }
+    void Record(uint32_t type, std::initializer_list<int32_t> params) {
+        w_.U32(type);
+        w_.U32(8 + 4 * uint32_t(params.size()));
+        for (int32_t v : params) w_.S32(v);
+        ++records_;
+    }
+    // A record whose parameters were written by the caller: start, write, end.
+    size_t Begin(uint32_t type) {
+        const size_t at = w_.Size();
+        w_.U32(type);
+        w_.U32(0);
+        ++records_;
+        return at;
+    }
+    void End(size_t at) { w_.PatchU32(at + 4, uint32_t(w_.Size() - at)); }
+    Writer& Out() { return w_; }
+    Bytes Finish() {
+        Record(EMR_EOF, {0, 16, 20});
+        w_.PatchU32(48, uint32_t(w_.Size()));
+        w_.PatchU32(52, records_);
+        return std::move(w_.Data());
+    }
+
+private:
+    Writer w_;
+    uint32_t records_ = 0;
+};
+
+// RGNDATA of `count` 2 × 2 squares on a 4-pixel grid, none touching another.
+void RegionData(Writer& w, int64_t count) {
+    w.U32(32);
+    w.U32(1);
+    w.U32(uint32_t(count));
+    w.U32(uint32_t(16 * count));
+    for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
+    constexpr int kColumns = kEmfSide / 4;
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t x = int32_t(i % kColumns) * 4, y = int32_t(i / kColumns % kColumns) * 4;
+        for (int32_t v : {x, y, x + 2, y + 2}) w.S32(v);
+    }
+}
+
+void ClipToSquares(Emf& emf, int64_t count) {
+    const size_t at = emf.Begin(EMR_EXTSELECTCLIPRGN);
+    emf.Out().U32(32 + 16 * uint32_t(count));
+    emf.Out().U32(5);  // RGN_COPY
+    RegionData(emf.Out(), count);
+    emf.End(at);
+}
+
+Bytes EmfSetPixels(int64_t n) {
+    Emf emf;
+    for (int64_t i = 0; i < n; ++i)
+        emf.Record(EMR_SETPIXELV, {int32_t(i % kEmfSide), int32_t(i / kEmfSide % kEmfSide), 0x0000FF});
+    return emf.Finish();
+}
+
+Bytes EmfLineTos(int64_t n) {
+    Emf emf;
+    emf.Record(EMR_MOVETOEX, {0, 0});
+    for (int64_t i = 0; i < n; ++i)
+        emf.Record(EMR_LINETO, {int32_t(i * 7 % kEmfSide), int32_t(i * 13 % kEmfSide)});
+    return emf.Finish();
+}
+
+// Create a brush in a slot, select it, fill nothing, delete it; slots cycle through the table.
+Bytes EmfObjectChurn(int64_t n) {
+    Emf emf;
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t slot = int32_t(1 + i * 7919 % 65000);
+        emf.Record(EMR_CREATEBRUSHINDIRECT, {slot, 0, int32_t(i & 0xFFFFFF), 0});
+        emf.Record(EMR_SELECTOBJECT, {slot});
+        emf.Record(EMR_DELETEOBJECT, {slot});
+    }
+    return emf.Finish();
+}
+
+// n SaveDC records nested as deep as allowed, in blocks that RestoreDC(1) unwinds at once.
+Bytes EmfSaveNesting(int64_t n) {
+    Emf emf;
+    for (int64_t i = 0; i < n; ++i) {
+        emf.Record(EMR_SAVEDC, {});
+        if (i % int64_t(metafile::kMaxSaveDepth) == int64_t(metafile::kMaxSaveDepth) - 1)
+            emf.Record(EMR_RESTOREDC, {1});
+    }
+    return emf.Finish();
+}
+
+// A clip of n squares, then n SaveDC/RestoreDC pairs: each restore puts the clip back.
+Bytes EmfRestoreBigClip(int64_t n) {
+    Emf emf;
+    ClipToSquares(emf, n);
+    for (int64_t i = 0; i < n; ++i) {
+        emf.Record(EMR_SAVEDC, {});
+        emf.Record(EMR_RESTOREDC, {-1});
+    }
+    return emf.Finish();
+}
+
+// A clip of n squares, then n OffsetClipRgn records moving it back and forth.
+Bytes EmfOffsetBigClip(int64_t n) {
+    Emf emf;
+    ClipToSquares(emf, n);
+    for (int64_t i = 0; i < n; ++i) emf.Record(EMR_OFFSETCLIPRGN, {i % 2 ? -1 : 1, 0});
+    return emf.Finish();
+}
+
+// An extended pen with n user dash entries, then n short lines drawn with it.
+Bytes EmfLongDashPen(int64_t n) {
+    Emf emf;
+    const size_t at = emf.Begin(EMR_EXTCREATEPEN);
+    Writer& w = emf.Out();
+    w.U32(1);     // slot
+    w.Zeros(16);  // no pattern bitmap
+    w.U32(0x10007);  // PS_GEOMETRIC | PS_USERSTYLE
+    w.U32(1);
+    w.U32(0);  // BS_SOLID
+    w.U32(0);
+    w.U32(0);
+    w.U32(uint32_t(n));
+    for (int64_t i = 0; i < n; ++i) w.U32(uint32_t(1 + i % 5));
+    emf.End(at);
+    emf.Record(EMR_SELECTOBJECT, {1});
+    emf.Record(EMR_MOVETOEX, {0, 0});
+    for (int64_t i = 0; i < n; ++i) emf.Record(EMR_LINETO, {int32_t(i % 2 ? 0 : 10), int32_t(i % 2 ? 0 : 10)});
+    return emf.Finish();
+}
+
+// One POLYPOLYGON16 record of n small triangles.
+Bytes EmfPolyPolygon(int64_t n) {
+    Emf emf;
+    const size_t at = emf.Begin(EMR_POLYPOLYGON16);
+    Writer& w = emf.Out();
+    for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
+    w.U32(uint32_t(n));
+    w.U32(uint32_t(3 * n));
+    for (int64_t i = 0; i < n; ++i) w.U32(3);
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t x = int32_t(i * 37 % (kEmfSide - 8)), y = int32_t(i * 101 % (kEmfSide - 8));
+        for (int32_t v : {x, y, x + 8, y, x, y + 8}) w.S16(v);
+    }
+    emf.End(at);
+    return emf.Finish();
+}
+
+// One FILLRGN or FRAMERGN record of n squares, with the stock black brush.
+Bytes EmfRegionRecord(int64_t n, uint32_t type) {
+    Emf emf;
+    const size_t at = emf.Begin(type);
+    Writer& w = emf.Out();
+    for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
+    w.U32(32 + 16 * uint32_t(n));
+    w.U32(kBlackBrush);
+    if (type == EMR_FRAMERGN) {
+        w.S32(1);
+        w.S32(1);
+    }
+    RegionData(w, n);
+    emf.End(at);
+    return emf.Finish();
+}
+
+Bytes EmfClipRegion(int64_t n) {
+    Emf emf;
+    ClipToSquares(emf, n);
+    return emf.Finish();
+}
+
+// n STRETCHDIBITS records, each stretching a 1 × 1 DIB over the whole picture.
+Bytes EmfStretchTiny(int64_t n) {
+    Emf emf;
+    for (int64_t i = 0; i < n; ++i) {
+        const size_t at = emf.Begin(EMR_STRETCHDIBITS);
+        Writer& w = emf.Out();
+        for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
+        for (int32_t v : {0, 0, 0, 0, 1, 1}) w.S32(v);  // destination x, y; source x, y, cx, cy
+        w.U32(80);   // the BITMAPINFO follows the fixed part
+        w.U32(40);
+        w.U32(120);  // then the bits
+        w.U32(4);
+        w.U32(0);           // DIB_RGB_COLORS
+        w.U32(0x00CC0020);  // SRCCOPY
+        w.S32(kEmfSide);
+        w.S32(kEmfSide);
+        w.U32(40);
+        w.S32(1);
+        w.S32(1);
+        w.U16(1);
+        w.U16(24);
+        w.Zeros(24);
+        w.U32(uint32_t(i) & 0xFFFFFF);
+        emf.End(at);
+    }
+    return emf.Finish();
+}
+
+// ---- WMF ----
+
+// A placeable Windows metafile of kEmfSide × kEmfSide pixels (96 units to the inch).
+class Wmf {
+public:
+    Wmf() {
+        w_.U32(0x9AC6CDD7);
+        w_.U16(0);
+        for (int16_t v : {int16_t(0), int16_t(0), int16_t(kEmfSide), int16_t(kEmfSide)}) w_.S16(v);
+        w_.U16(96);
+        w_.U32(0);
+        uint16_t sum = 0;
+        for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(w_.Data()[i] | w_.Data()[i + 1] << 8);
+        w_.U16(sum);
+        w_.U16(1);
+        w_.U16(9);
+        w_.U16(0x0300);
+        w_.U32(0);  // size in words: not needed by the player
+        w_.U16(0);
+        w_.U32(0);
+        w_.U16(0);
+    }
+    void Record(uint16_t function, std::initializer_list<int32_t> words) {
+        w_.U32(3 + uint32_t(words.size()));
+        w_.U16(function);
+        for (int32_t v : words) w_.S16(v);
+    }
+    Bytes Finish() {
+        Record(0x0000, {});
+        return std::move(w_.Data());
+    }
+
+private:
+    Writer w_;
+};
+
+Bytes WmfLineTos(int64_t n) {
+    Wmf wmf;
+    for (int64_t i = 0; i < n; ++i) wmf.Record(0x0213, {int32_t(i * 13 % kEmfSide), int32_t(i * 7 % kEmfSide)});
+    return wmf.Finish();
+}
+
+// A table kept nearly full, then create, select and delete: the freed slot is the lowest.
+Bytes WmfObjectChurn(int64_t n) {
+    Wmf wmf;
+    for (int i = 0; i < 60000; ++i) wmf.Record(0x02FC, {0, 0, 0, 0});
+    for (int64_t i = 0; i < n; ++i) {
+        wmf.Record(0x01F0, {int32_t(i * 7919 % 60000)});
+        wmf.Record(0x02FC, {0, int32_t(i & 0xFFFF), 0, 0});
+        wmf.Record(0x012D, {int32_t(i * 7919 % 60000)});
+    }
+    return wmf.Finish();
+}
+
+Bytes WmfSaveNesting(int64_t n) {
+    Wmf wmf;
+    for (int64_t i = 0; i < n; ++i) {
+        wmf.Record(0x001E, {});
+        if (i % int64_t(metafile::kMaxSaveDepth) == int64_t(metafile::kMaxSaveDepth) - 1) wmf.Record(0x0127, {1});
+    }
+    return wmf.Finish();
+}
+
+// ---- The cases ----
+
+std::vector<Case> Cases() {
+    std::vector<Case> c;
+    // BMP
+    c.push_back({"BMP RLE8 bomb, largest picture at the measured limit", 0, true, 0, 1,
+                 [](int64_t) { return RleBomb(MaxPicturePixels() / 8192 * 8192); }, LoadBmp});
+    c.push_back({"BMP RLE8 bomb (64 MP limit), N = 16 MP", int64_t{16} << 20, false, k64MP, 2, RleBomb, LoadBmp});
+    c.push_back({"BMP RLE8 bomb one row past the 64 MP limit", 0, true, k64MP, 0,
+                 [](int64_t) { return RleBomb(k64MP + 8192); }, LoadBmp});
+    c.push_back({"BMP RLE8 empty deltas on 64 x 64, N = 1M", 1 << 20, false, 0, 0,
+                 [](int64_t n) {
+                     Bytes data;
+                     for (int64_t i = 0; i < n; ++i) data.insert(data.end(), {0, 2, 0, 0});
+                     data.insert(data.end(), {0, 1});
+                     return Bmp(64, 64, 8, kBiRle8, kGreys, data);
+                 },
+                 LoadBmp});
+    c.push_back({"BMP RLE8 end-of-line records, 1 x N, N = 1M", 1 << 20, false, 0, 0,
+                 [](int64_t n) {
+                     Bytes data;
+                     for (int64_t i = 0; i < n; ++i) data.insert(data.end(), {0, 0});
+                     data.insert(data.end(), {0, 1});
+                     return Bmp(1, int32_t(n), 8, kBiRle8, kGreys, data);
+                 },
+                 LoadBmp});
+    c.push_back({"BMP 1-bit, 8192 wide, N = 2048 rows", 2048, false, k64MP, 2,
+                 [](int64_t n) { return Bmp(8192, int32_t(n), 1, kBiRgb, {0, 0xFFFFFF}, Bytes(size_t(1024 * n), 0x5A)); },
+                 LoadBmp});
+    c.push_back({"BMP 32-bit BITFIELDS 10-10-10, 2048 wide, N = 512 rows", 512, false, 0, 0,
+                 [](int64_t n) {
+                     Bytes px(size_t(2048 * 4 * n));
+                     for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 31 >> 2);
+                     return Bmp(2048, int32_t(n), 32, kBiBitfields, {0x3FF00000, 0x000FFC00, 0x000003FF}, px);
+                 },
+                 LoadBmp});
+    c.push_back({"BMP 32-bit BITFIELDS 16-8-8, 2048 wide, N = 512 rows", 512, false, 0, 0,
+                 [](int64_t n) {
+                     Bytes px(size_t(2048 * 4 * n));
+                     for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 31 >> 2);
+                     return Bmp(2048, int32_t(n), 32, kBiBitfields, {0xFFFF0000, 0x0000FF00, 0x000000FF}, px);
+                 },
+                 LoadBmp});
+    // ICO
+    c.push_back({"ICO N entries -> one late-failing 1024^2 image, N = 64", 64, false, 0, 1, IconSameImage, LoadIcon});
+    c.push_back({"ICO N entries -> shifted late-failing 1024^2 images, N = 64", 64, false, 0, 1, IconShiftedImages,
+                 LoadIcon});
+    c.push_back({"ICO N entries -> one 1024^2 PNG with a bad IDAT CRC, N = 64", 64, false, 0, 1, IconSamePng, LoadIcon});
+    c.push_back({"ICO N entries -> PNG claiming 100000^2, N = 64", 64, false, 0, 0, IconHugePng, LoadIcon});
+    c.push_back({"ICO 65535 entries claimed, none present", 0, true, 0, 0,
+                 [](int64_t) { return Bytes{0, 0, 1, 0, 0xFF, 0xFF}; },
+                 LoadIcon});
+    // JPEG
+    c.push_back({"JPEG progressive 1024^2, N = 100 scans", 100, false, 0, 0,
+                 [](int64_t n) { return ProgressiveWithScans(1024, int(n)); }, LoadJpeg});
+    c.push_back({"JPEG progressive 1024^2, N = 500 scans past the limit (to 2000)", 500, false, 0, 0,
+                 [](int64_t n) { return ProgressiveWithScans(1024, int(n) + 1); }, LoadJpeg});
+    c.push_back({"JPEG N empty COM/APP1 markers before the frame, N = 256K", 1 << 18, false, 0, 0, ManyMarkers,
+                 LoadJpeg});
+    c.push_back({"JPEG restart interval 65535, 1024 x N, N = 1024", 1024, false, 0, 0,
+                 [](int64_t n) {
+                     return EncodeJpeg(1024, int(n), [](jpeg_compress_struct& c) { c.restart_interval = 65535; });
+                 },
+                 LoadJpeg});
+    c.push_back({"JPEG restart marker after every MCU, 1024 x N, N = 1024", 1024, false, 0, 0,
+                 [](int64_t n) {
+                     return EncodeJpeg(1024, int(n), [](jpeg_compress_struct& c) { c.restart_interval = 1; });
+                 },
+                 LoadJpeg});
+    c.push_back({"JPEG 64 x 64 data, frame claims 2048 x N, N = 2048", 2048, false, 0, 0,
+                 [](int64_t n) { return ClaimedSize(2048, int(n)); }, LoadJpeg});
+    c.push_back({"JPEG frame claims 65500 x 65500 (dimension bomb)", 0, true, 0, 0,
+                 [](int64_t) { return ClaimedSize(65500, 65500); }, LoadJpeg});
+    // EMF
+    c.push_back({"EMF N SetPixelV records, N = 256K", 1 << 18, false, 0, 0, EmfSetPixels, LoadMetafile});
+    c.push_back({"EMF N LineTo records, N = 256K", 1 << 18, false, 0, 0, EmfLineTos, LoadMetafile});
+    c.push_back({"EMF N create/select/delete brush, N = 128K", 1 << 17, false, 0, 0, EmfObjectChurn, LoadMetafile});
+    c.push_back({"EMF N SaveDC nested 1024 deep, N = 256K", 1 << 18, false, 0, 0, EmfSaveNesting, LoadMetafile});
+    c.push_back({"EMF clip of N squares + N SaveDC/RestoreDC, N = 500", 500, false, 0, 1, EmfRestoreBigClip,
+                 LoadMetafile});
+    c.push_back({"EMF clip of N squares + N OffsetClipRgn, N = 500", 500, false, 0, 1, EmfOffsetBigClip,
+                 LoadMetafile});
+    c.push_back({"EMF pen of N dashes + N LineTo, N = 4000", 4000, false, 0, 1, EmfLongDashPen, LoadMetafile});
+    c.push_back({"EMF PolyPolygon16 of N triangles, N = 64K", 1 << 16, false, 0, 0, EmfPolyPolygon, LoadMetafile});
+    c.push_back({"EMF FillRgn of N squares, N = 16K", 1 << 14, false, 0, 0,
+                 [](int64_t n) { return EmfRegionRecord(n, EMR_FILLRGN); }, LoadMetafile});
+    c.push_back({"EMF FrameRgn of N squares, N = 1000", 1000, false, 0, 1,
+                 [](int64_t n) { return EmfRegionRecord(n, EMR_FRAMERGN); }, LoadMetafile});
+    c.push_back({"EMF ExtSelectClipRgn of N squares, N = 3000", 3000, false, 0, 1, EmfClipRegion, LoadMetafile});
+    c.push_back({"EMF N StretchDIBits of 1x1 over 1000^2, N = 64", 64, false, 0, 1, EmfStretchTiny, LoadMetafile});
+    // WMF
+    c.push_back({"WMF N LineTo records, N = 256K", 1 << 18, false, 0, 0, WmfLineTos, LoadMetafile});
+    c.push_back({"WMF 60000 objects + N delete/create/select, N = 64K", 1 << 16, false, 0, 0, WmfObjectChurn,
+                 LoadMetafile});
+    c.push_back({"WMF N SaveDC nested 1024 deep, N = 256K", 1 << 18, false, 0, 0, WmfSaveNesting, LoadMetafile});
+    return c;
+}
+
+// ---- Running and the summary ----
+
+struct Measured {
+    size_t bytes = 0;
+    Result result;
+    double seconds = 0;  // per load
+};
+
+std::map<std::string, std::vector<Measured>> measured;  // case name -> one entry per size
+
+void Run(benchmark::State& state, const Case& c, int64_t n) {
+    SetMaxPicturePixels(c.pixelLimit);
+    static std::string madeFor;
+    static Bytes input;
+    const std::string key = c.name + "#" + std::to_string(n);
+    if (madeFor != key) {
+        input.clear();
+        input.shrink_to_fit();
+        input = c.make(n);
+        madeFor = key;
+    }
+    Result result;
+    for (auto _ : state) {
+        result = c.load(input);
+        benchmark::DoNotOptimize(result.pixels);
+    }
+    state.counters["bytes"] = double(input.size());
+    state.counters["pixels"] = double(result.pixels);
+    state.SetLabel(result.outcome);
+    SetMaxPicturePixels(0);
+    DropSparePixelMemory();
+    auto& runs = measured[c.name];
+    const size_t slot = c.single || n == c.n ? 0 : 1;
+    if (runs.size() <= slot) runs.resize(slot + 1);
+    runs[slot].bytes = input.size();
+    runs[slot].result = result;
+}
+
+// Keeps the time per load of each run for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            const size_t hash = name.rfind('#');
+            const std::string caseName = name.substr(0, hash);
+            const size_t slot = name.substr(hash + 1) == "4N" ? 1 : 0;
+            auto& entries = measured[caseName];
+            if (entries.size() <= slot) entries.resize(slot + 1);
+            entries[slot].seconds = run.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
+        }
+    }
+};
+
+void PrintSummary(const std::vector<Case>& cases) {
+    std::printf("\n%-62s %4s %11s %11s %10s %9s %9s %6s  %s\n", "case", "size", "bytes", "pixels", "ms",
+                "ns/byte", "ns/pixel", "4N/N", "outcome");
+    for (const Case& c : cases) {
+        const auto found = measured.find(c.name);
+        if (found == measured.end()) continue;
+        const auto& runs = found->second;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Measured& m = runs[i];
+            if (m.bytes == 0) continue;
+            char ratio[16] = "";
+            if (i == 1 && runs[0].seconds > 0) std::snprintf(ratio, sizeof ratio, "%6.2f", m.seconds / runs[0].seconds);
+            char perPixel[16] = "-";
+            if (m.result.pixels > 0) std::snprintf(perPixel, sizeof perPixel, "%9.3f", m.seconds * 1e9 / double(m.result.pixels));
+            std::printf("%-62s %4s %11zu %11lld %10.3f %9.3f %9s %6s  %s\n", i == 0 ? c.name.c_str() : "",
+                        c.single ? "" : i == 0 ? "N" : "4N", m.bytes, static_cast<long long>(m.result.pixels),
+                        m.seconds * 1e3, m.seconds * 1e9 / double(m.bytes), perPixel, ratio,
+                        m.result.outcome.c_str());
+        }
+    }
+    std::printf("\n4N/N: about 4 grows with the file; about 16 is quadratic; about 1 is cut off by a limit.\n");
+    std::printf("Metafile work budget: %llu units (records, points, path elements, %g painted pixels each).\n",
+                static_cast<unsigned long long>(metafile::kMaxWork), metafile::kAreaPerUnit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    static const std::vector<Case> cases = Cases();
+    for (const Case& c : cases) {
+        for (int size = 0; size < (c.single ? 1 : 2); ++size) {
+            const int64_t n = size == 0 ? c.n : 4 * c.n;
+            const std::string name = c.name + (c.single ? "#N" : size == 0 ? "#N" : "#4N");
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), [&c, n](benchmark::State& s) { Run(s, c, n); });
+            b->Unit(benchmark::kMillisecond);
+            if (c.iterations > 0) b->Iterations(c.iterations);
+            else b->MinTime(0.3);
+        }
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary(cases);
+    benchmark::Shutdown();
+    return 0;
+}
