@@ -757,16 +757,11 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QRect
 
 void DeviceContext::Image(const QImage& image, const QRectF& source, const QPolygonF& corners, RasterOp op) {
     if (image.isNull() || corners.size() < 3) return;
-    QRectF src = source.intersected(QRectF(image.rect()));
+    // A source reaching past the bitmap takes what lies inside it, stretched over the whole
+    // target, as the other players we compare with draw it.
+    const QRectF src = source.intersected(QRectF(image.rect()));
     if (src.isEmpty()) return;
-    // Cutting the source to the image moves its corners on the target the same share.
-    const QPointF u = corners[1] - corners[0], v = corners[2] - corners[0];
-    auto at = [&](QPointF p) {
-        return corners[0] + u * ((p.x() - source.left()) / source.width()) + v * ((p.y() - source.top()) / source.height());
-    };
-    const QPolygonF cut{at(src.topLeft()), at(src.topRight()), at(src.bottomLeft())};
-    const QTransform t = LogicalToOutput();
-    const QPolygonF target = t.map(cut);
+    const QPolygonF target = LogicalToOutput().map(corners);
     const QRectF covered = QPolygonF{target[0], target[1], target[2], target[1] + target[2] - target[0]}
                                .boundingRect()
                                .intersected(outputBounds_);
