@@ -9,7 +9,7 @@
 // distance from it), among those the nearest with the most bits per pixel (at most 32), among
 // those the first in the directory. An exact 32 × 32 therefore wins with its deepest colours,
 // and without one the nearest size does. When the chosen image does not decode, the next in
-// that order is tried.
+// that order is tried, until the images tried add up to kMaxIconDecodePixels.
 #include "platform/formats/ico_reader.h"
 
 #include <algorithm>
@@ -30,6 +30,11 @@ constexpr size_t kEntryBytes = 16;
 constexpr int kMaxIconEntries = 256;
 // The smallest image: a 40-byte bitmap header, or the PNG signature with its header chunk.
 constexpr uint32_t kMinImageBytes = 40;
+// An image may decode whole before it fails (a 32-bit image without alpha whose mask is
+// missing, a PNG whose last CRC is wrong), and every entry may name the same bytes. The choice
+// gives up once the images it has tried add up to four of the largest: far beyond a real
+// icon's handful of small images, and a bound on the work one file can ask for.
+constexpr int64_t kMaxIconDecodePixels = int64_t{4} * kMaxIconSide * kMaxIconSide;
 
 struct Candidate {
     std::span<const uint8_t> data;
@@ -117,7 +122,10 @@ IconImage ReadBestIconImage(std::span<const uint8_t> file, int side) {
         if (distance(a) != distance(b)) return distance(a) < distance(b);
         return a.bitCount > b.bitCount;
     });
+    int64_t tried = 0;
     for (const Candidate& c : candidates) {
+        tried += int64_t(c.width) * c.height;
+        if (tried > kMaxIconDecodePixels) break;
         try {
             IconImage image = Decode(c);
             // The image must be what its header promised, or the choice was made on a lie.

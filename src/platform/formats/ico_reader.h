@@ -12,5 +12,6 @@ void CheckIconHeader(std::span<const uint8_t> file);
 
 // Decodes the image that best fits side × side (see ico_reader.cpp for the rule). Directory
 // entries that point outside the file or whose image does not decode are passed over; when no
-// image is left the icon is damaged and this throws EOutOfResources.
+// image is left, or the images tried add up to four of the largest an icon may hold, the icon
+// is damaged and this throws EOutOfResources.
 IconImage ReadBestIconImage(std::span<const uint8_t> file, int side);
