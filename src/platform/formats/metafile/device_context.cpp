@@ -47,8 +47,8 @@ void ObjectTable::Delete(uint32_t index) {
 
 namespace {
 
-BrushSpec SolidBrush(QColor color) {
-    BrushSpec brush;
+OutputBrush SolidBrush(QColor color) {
+    OutputBrush brush;
     brush.color = color;
     return brush;
 }
@@ -161,15 +161,15 @@ void DeviceContext::SelectObject(const GdiObject& object) {
 }
 
 bool DeviceContext::SelectStock(uint32_t number) {
-    auto brush = [&](BrushSpec::Kind kind, QColor c) { state_.brush = LogBrush{kind, c, 0, {}}; };
+    auto brush = [&](OutputBrush::Kind kind, QColor c) { state_.brush = LogBrush{kind, c, 0, {}}; };
     auto pen = [&](uint32_t style, QColor c) { state_.pen = LogPen{style, 0, c, false, {}}; };
     switch (number) {
-        case 0: brush(BrushSpec::Solid, Qt::white); break;
-        case 1: brush(BrushSpec::Solid, QColor(192, 192, 192)); break;
-        case 2: brush(BrushSpec::Solid, QColor(128, 128, 128)); break;
-        case 3: brush(BrushSpec::Solid, QColor(64, 64, 64)); break;
-        case 4: brush(BrushSpec::Solid, Qt::black); break;
-        case 5: brush(BrushSpec::Null, Qt::black); break;
+        case 0: brush(OutputBrush::Solid, Qt::white); break;
+        case 1: brush(OutputBrush::Solid, QColor(192, 192, 192)); break;
+        case 2: brush(OutputBrush::Solid, QColor(128, 128, 128)); break;
+        case 3: brush(OutputBrush::Solid, QColor(64, 64, 64)); break;
+        case 4: brush(OutputBrush::Solid, Qt::black); break;
+        case 5: brush(OutputBrush::Null, Qt::black); break;
         case 6: pen(0, Qt::white); break;
         case 7: pen(0, Qt::black); break;
         case 8: pen(5, Qt::black); break;  // PS_NULL
@@ -179,7 +179,7 @@ bool DeviceContext::SelectStock(uint32_t number) {
             state_.font.face = (number == 10 || number == 11 || number == 16) ? "Courier New" : "Arial";
             break;
         case 15: break;  // the default palette: we have none
-        case 18: brush(BrushSpec::Solid, Qt::white); break;  // DC_BRUSH
+        case 18: brush(OutputBrush::Solid, Qt::white); break;  // DC_BRUSH
         case 19: pen(0, Qt::black); break;                   // DC_PEN
         default: return false;
     }
@@ -188,9 +188,9 @@ bool DeviceContext::SelectStock(uint32_t number) {
 
 // ---- Pens, brushes, modes ----
 
-PenSpec DeviceContext::Pen() const {
+OutputPen DeviceContext::Pen() const {
     const LogPen& lp = state_.pen;
-    PenSpec pen;
+    OutputPen pen;
     const uint32_t style = lp.style & 0x0F;
     if (style == 5) {  // PS_NULL
         pen.null = true;
@@ -248,12 +248,12 @@ PenSpec DeviceContext::Pen() const {
     return pen;
 }
 
-BrushSpec DeviceContext::Brush(const LogBrush& lb) const {
-    BrushSpec b;
+OutputBrush DeviceContext::Brush(const LogBrush& lb) const {
+    OutputBrush b;
     b.kind = lb.kind;
     b.color = lb.color;
     b.pattern = lb.pattern;
-    if (lb.kind == BrushSpec::Hatched) {
+    if (lb.kind == OutputBrush::Hatched) {
         static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                       Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         b.hatch = lb.hatch >= 0 && lb.hatch < 6 ? kHatches[lb.hatch] : Qt::HorPattern;
@@ -283,13 +283,13 @@ Qt::FillRule DeviceContext::FillRule() const {
 // ---- Drawing ----
 
 void DeviceContext::FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op) {
-    if (brush.kind == BrushSpec::Null || op == RasterOp::Nop) return;
+    if (brush.kind == OutputBrush::Null || op == RasterOp::Nop) return;
     Charge(output);
     canvas_.FillPath(output, Brush(brush), op);
 }
 
 void DeviceContext::StrokeOutput(const QPainterPath& output) {
-    const PenSpec pen = Pen();
+    const OutputPen pen = Pen();
     if (pen.null || Rop2() == RasterOp::Nop) return;
     Charge(output);
     canvas_.StrokePath(output, pen, Rop2());
@@ -547,7 +547,7 @@ void DeviceContext::GradientTriangle(const QPolygonF& triangle, QColor flat) {
     QPainterPath path;
     path.addPolygon(triangle);
     path.closeSubpath();
-    FillOutput(LogicalToOutput().map(path), LogBrush{BrushSpec::Solid, flat, 0, {}}, RasterOp::Copy);
+    FillOutput(LogicalToOutput().map(path), LogBrush{OutputBrush::Solid, flat, 0, {}}, RasterOp::Copy);
 }
 
 // ---- Paths ----
@@ -605,7 +605,7 @@ void DeviceContext::SelectClipPath(int mode) {
 }
 
 void DeviceContext::WidenPath() {
-    const PenSpec pen = Pen();
+    const OutputPen pen = Pen();
     QPainterPathStroker stroker;
     stroker.setWidth(std::max(pen.width, 1.0));
     stroker.setCapStyle(pen.cap);

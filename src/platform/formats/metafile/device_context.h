@@ -51,7 +51,7 @@ struct LogPen {
 };
 
 struct LogBrush {
-    BrushSpec::Kind kind = BrushSpec::Solid;
+    OutputBrush::Kind kind = OutputBrush::Solid;
     QColor color = Qt::white;
     int hatch = 0;           // HS_* style
     QImage pattern;
@@ -199,8 +199,8 @@ private:
     void StrokeOutput(const QPainterPath& output);
     void ApplyClip();
     void CombineClip(const QPainterPath& shape, int mode);
-    PenSpec Pen() const;
-    BrushSpec Brush(const LogBrush& brush) const;
+    OutputPen Pen() const;
+    OutputBrush Brush(const LogBrush& brush) const;
     RasterOp Rop2() const;
     Qt::FillRule FillRule() const;
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;

@@ -138,7 +138,7 @@ void FillRegion(const EmfRecord& rec, EmfContext& c) {
     switch (rec.type) {
         case EMR_FRAMERGN: c.dc.FrameOutputShape(shape, brush, stroke); break;
         case EMR_INVERTRGN:
-            c.dc.FillOutputShape(shape, LogBrush{BrushSpec::Solid, Qt::white, 0, {}}, RasterOp::NotDest);
+            c.dc.FillOutputShape(shape, LogBrush{OutputBrush::Solid, Qt::white, 0, {}}, RasterOp::NotDest);
             break;
         default: c.dc.FillOutputShape(shape, brush, RasterOp::Copy);
     }

@@ -59,9 +59,9 @@ LogBrush MakeBrush(uint32_t style, QColor color, uint32_t hatch) {
     LogBrush b;
     b.color = color;
     switch (style) {
-        case 1: b.kind = BrushSpec::Null; break;        // BS_NULL
-        case 2: b.kind = BrushSpec::Hatched; b.hatch = int(hatch); break;
-        default: b.kind = BrushSpec::Solid;
+        case 1: b.kind = OutputBrush::Null; break;        // BS_NULL
+        case 2: b.kind = OutputBrush::Hatched; b.hatch = int(hatch); break;
+        default: b.kind = OutputBrush::Solid;
     }
     return b;
 }
@@ -123,7 +123,7 @@ void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
     const uint32_t usage = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     LogBrush b;
-    b.kind = BrushSpec::Pattern;
+    b.kind = OutputBrush::Pattern;
     try {
         b.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1);
         if (rec.type == EMR_CREATEMONOBRUSH) {
@@ -138,10 +138,10 @@ void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
         }
     } catch (const Exception&) {
         // A pattern we cannot read still takes its slot; it paints grey.
-        b.kind = BrushSpec::Solid;
+        b.kind = OutputBrush::Solid;
         b.color = Qt::gray;
     }
-    if (b.kind == BrushSpec::Pattern && b.pattern.isNull()) b.kind = BrushSpec::Solid;
+    if (b.kind == OutputBrush::Pattern && b.pattern.isNull()) b.kind = OutputBrush::Solid;
     Store(c, index, b);
 }
 

@@ -16,7 +16,7 @@
 namespace metafile {
 
 // A pen already in output pixels. Width 0 draws one pixel whatever the scale.
-struct PenSpec {
+struct OutputPen {
     bool null = false;
     QColor color = Qt::black;
     double width = 0;
@@ -27,7 +27,7 @@ struct PenSpec {
     double miterLimit = 10;
 };
 
-struct BrushSpec {
+struct OutputBrush {
     enum Kind { Null, Solid, Hatched, Pattern };
     Kind kind = Solid;
     QColor color = Qt::white;
@@ -36,7 +36,7 @@ struct BrushSpec {
     std::optional<QColor> background;  // hatch gaps are filled with it when set (opaque mode)
 };
 
-struct FontSpec {
+struct OutputFont {
     QString family;
     double height = 0;   // output pixels; the em height, or the cell height when cellHeight
     bool cellHeight = false;
@@ -51,7 +51,7 @@ struct FontSpec {
 struct TextRun {
     QString text;
     QPointF origin;             // the reference point, output pixels
-    FontSpec font;
+    OutputFont font;
     double angle = 0;           // degrees, counter-clockwise on the output
     std::vector<double> advances;  // output pixels from each character to the next
     QColor color = Qt::black;
@@ -68,8 +68,8 @@ public:
     virtual ~MetafileCanvas() = default;
     // The clip in output pixels; none means the whole output.
     virtual void SetClip(const std::optional<QPainterPath>& clip) = 0;
-    virtual void StrokePath(const QPainterPath& path, const PenSpec& pen, RasterOp op) = 0;
-    virtual void FillPath(const QPainterPath& path, const BrushSpec& brush, RasterOp op) = 0;
+    virtual void StrokePath(const QPainterPath& path, const OutputPen& pen, RasterOp op) = 0;
+    virtual void FillPath(const QPainterPath& path, const OutputBrush& brush, RasterOp op) = 0;
     virtual void DrawText(const TextRun& run) = 0;
     // Draws `image` (its rectangle `source`) into the parallelogram whose corners are
     // target[0] (source's top-left), target[1] (top-right) and target[2] (bottom-left).

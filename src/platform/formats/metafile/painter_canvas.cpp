@@ -32,27 +32,27 @@ void InstallSubstitutes() {
 
 }  // namespace
 
-QFont MakeFont(const FontSpec& spec) {
+QFont MakeFont(const OutputFont& wanted) {
     InstallSubstitutes();
-    QFont font(spec.family.isEmpty() ? QStringLiteral("Liberation Sans") : spec.family);
+    QFont font(wanted.family.isEmpty() ? QStringLiteral("Liberation Sans") : wanted.family);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferOutline));
     font.setHintingPreference(QFont::PreferNoHinting);
-    double pixels = std::clamp(spec.height, 1.0, 10000.0);
+    double pixels = std::clamp(wanted.height, 1.0, 10000.0);
     font.setPixelSize(std::max(1, int(std::lround(pixels))));
-    if (spec.cellHeight) {
+    if (wanted.cellHeight) {
         // The cell (ascent + descent) is given: find the character height that fills it.
         const QFontMetricsF fm(font);
         if (fm.height() > 0) pixels = pixels * font.pixelSize() / fm.height();
         font.setPixelSize(std::max(1, int(std::lround(pixels))));
     }
-    font.setWeight(QFont::Weight(std::clamp(spec.weight == 0 ? 400 : spec.weight, 1, 1000)));
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
-    if (spec.width > 0) {
+    font.setWeight(QFont::Weight(std::clamp(wanted.weight == 0 ? 400 : wanted.weight, 1, 1000)));
+    font.setItalic(wanted.italic);
+    font.setUnderline(wanted.underline);
+    font.setStrikeOut(wanted.strikeOut);
+    if (wanted.width > 0) {
         const QFontMetricsF fm(font);
         if (fm.averageCharWidth() > 0)
-            font.setStretch(std::clamp(int(std::lround(100 * spec.width / fm.averageCharWidth())), 1, 4000));
+            font.setStretch(std::clamp(int(std::lround(100 * wanted.width / fm.averageCharWidth())), 1, 4000));
     }
     return font;
 }
@@ -85,36 +85,36 @@ void PainterCanvas::SetClip(const std::optional<QPainterPath>& clip) {
     else painter_.setClipping(false);
 }
 
-void PainterCanvas::StrokePath(const QPainterPath& path, const PenSpec& spec, RasterOp op) {
-    if (spec.null || op == RasterOp::Nop) return;
+void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted, RasterOp op) {
+    if (wanted.null || op == RasterOp::Nop) return;
     const auto colour = Compose(op);
-    QPen pen(colour.value_or(spec.color));
-    pen.setWidthF(spec.width);  // 0: Qt's one-pixel cosmetic pen
-    pen.setCapStyle(spec.cap);
-    pen.setJoinStyle(spec.join);
-    pen.setMiterLimit(spec.miterLimit);
-    if (spec.style == Qt::CustomDashLine && !spec.dashes.isEmpty()) pen.setDashPattern(spec.dashes);
+    QPen pen(colour.value_or(wanted.color));
+    pen.setWidthF(wanted.width);  // 0: Qt's one-pixel cosmetic pen
+    pen.setCapStyle(wanted.cap);
+    pen.setJoinStyle(wanted.join);
+    pen.setMiterLimit(wanted.miterLimit);
+    if (wanted.style == Qt::CustomDashLine && !wanted.dashes.isEmpty()) pen.setDashPattern(wanted.dashes);
     painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
     painter_.drawPath(path);
 }
 
-void PainterCanvas::FillPath(const QPainterPath& path, const BrushSpec& spec, RasterOp op) {
-    if (spec.kind == BrushSpec::Null || op == RasterOp::Nop) return;
+void PainterCanvas::FillPath(const QPainterPath& path, const OutputBrush& wanted, RasterOp op) {
+    if (wanted.kind == OutputBrush::Null || op == RasterOp::Nop) return;
     const auto colour = Compose(op);
     painter_.setPen(Qt::NoPen);
     if (colour) {
         painter_.setBrush(*colour);
-    } else if (spec.kind == BrushSpec::Hatched) {
-        if (spec.background) {
-            painter_.setBrush(*spec.background);
+    } else if (wanted.kind == OutputBrush::Hatched) {
+        if (wanted.background) {
+            painter_.setBrush(*wanted.background);
             painter_.drawPath(path);
         }
-        painter_.setBrush(QBrush(spec.color, spec.hatch));
-    } else if (spec.kind == BrushSpec::Pattern && !spec.pattern.isNull()) {
-        painter_.setBrush(QBrush(spec.pattern));
+        painter_.setBrush(QBrush(wanted.color, wanted.hatch));
+    } else if (wanted.kind == OutputBrush::Pattern && !wanted.pattern.isNull()) {
+        painter_.setBrush(QBrush(wanted.pattern));
     } else {
-        painter_.setBrush(spec.color);
+        painter_.setBrush(wanted.color);
     }
     painter_.setBrushOrigin(0, 0);
     painter_.drawPath(path);

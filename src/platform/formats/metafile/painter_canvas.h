@@ -15,8 +15,8 @@ public:
     explicit PainterCanvas(QImage& image);
 
     void SetClip(const std::optional<QPainterPath>& clip) override;
-    void StrokePath(const QPainterPath& path, const PenSpec& pen, RasterOp op) override;
-    void FillPath(const QPainterPath& path, const BrushSpec& brush, RasterOp op) override;
+    void StrokePath(const QPainterPath& path, const OutputPen& pen, RasterOp op) override;
+    void FillPath(const QPainterPath& path, const OutputBrush& brush, RasterOp op) override;
     void DrawText(const TextRun& run) override;
     void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target, RasterOp op) override;
     void SetPixel(QPointF at, QColor color) override;
@@ -31,6 +31,6 @@ private:
 
 // The font our fonts can draw for a metafile's font: common Windows family names resolve to
 // their metric-compatible look-alikes; the size is in pixels.
-QFont MakeFont(const FontSpec& spec);
+QFont MakeFont(const OutputFont& wanted);
 
 }  // namespace metafile

@@ -155,7 +155,7 @@ void AddObjectHandlers(WmfTable& t, auto set) {
         LogBrush b;
         b.color = ReadColor(r);
         b.hatch = r.U16();
-        b.kind = style == 1 ? BrushSpec::Null : style == 2 ? BrushSpec::Hatched : BrushSpec::Solid;
+        b.kind = style == 1 ? OutputBrush::Null : style == 2 ? OutputBrush::Hatched : OutputBrush::Solid;
         Add(c, b);
     });
     set(t, 0x02FB, [](const WmfRecord& rec, WmfContext& c) {
@@ -169,17 +169,17 @@ void AddObjectHandlers(WmfTable& t, auto set) {
         r.U16();
         const uint16_t usage = r.U16();
         const auto packed = r.Bytes(r.Remaining());
-        LogBrush b{BrushSpec::Solid, Qt::gray, 0, {}};
+        LogBrush b{OutputBrush::Solid, Qt::gray, 0, {}};
         try {
             const size_t infoSize = DibInfoSize(packed, usage == 1);
             b.pattern = DecodeDib(packed.first(infoSize), packed.subspan(infoSize), usage == 1);
-            b.kind = BrushSpec::Pattern;
+            b.kind = OutputBrush::Pattern;
         } catch (const Exception&) {
         }
         Add(c, b);
     });
     // Old-style pattern brushes, palettes: only their slot matters here.
-    set(t, 0x01F9, [](const WmfRecord&, WmfContext& c) { Add(c, LogBrush{BrushSpec::Solid, Qt::gray, 0, {}}); });
+    set(t, 0x01F9, [](const WmfRecord&, WmfContext& c) { Add(c, LogBrush{OutputBrush::Solid, Qt::gray, 0, {}}); });
     set(t, 0x00F7, [](const WmfRecord&, WmfContext& c) { Add(c, OtherObject{}); });
     set(t, 0x06FF, [](const WmfRecord& rec, WmfContext& c) {
         // CREATEREGION: a header, then scans of (count, top, bottom, count/2 x-pairs, count).
@@ -243,7 +243,7 @@ void RegionPaint(const WmfRecord& rec, WmfContext& c) {
     switch (rec.function) {
         case 0x012B: c.dc.FillOutputShape(shape, c.dc.State().brush, RasterOp::Copy); break;  // PAINTREGION
         case 0x012A:  // INVERTREGION
-            c.dc.FillOutputShape(shape, LogBrush{BrushSpec::Solid, Qt::white, 0, {}}, RasterOp::NotDest);
+            c.dc.FillOutputShape(shape, LogBrush{OutputBrush::Solid, Qt::white, 0, {}}, RasterOp::NotDest);
             break;
         default: {  // FILLREGION, FRAMEREGION: then a brush
             const GdiObject* brush = Object(c, r.U16());
