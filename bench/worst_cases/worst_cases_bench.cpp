@@ -722,10 +722,10 @@ std::vector<Case> Cases() {
                  },
                  LoadBmp});
     // ICO
-    c.push_back({"ICO N entries -> one late-failing 1024^2 image, N = 64", 64, false, 0, 1, IconSameImage, LoadIcon});
-    c.push_back({"ICO N entries -> shifted late-failing 1024^2 images, N = 64", 64, false, 0, 1, IconShiftedImages,
+    c.push_back({"ICO N entries -> one late-failing 1024^2 image, N = 64", 64, false, 0, 0, IconSameImage, LoadIcon});
+    c.push_back({"ICO N entries -> shifted late-failing 1024^2 images, N = 64", 64, false, 0, 0, IconShiftedImages,
                  LoadIcon});
-    c.push_back({"ICO N entries -> one 1024^2 PNG with a bad IDAT CRC, N = 64", 64, false, 0, 1, IconSamePng, LoadIcon});
+    c.push_back({"ICO N entries -> one 1024^2 PNG with a bad IDAT CRC, N = 64", 64, false, 0, 0, IconSamePng, LoadIcon});
     c.push_back({"ICO N entries -> PNG claiming 100000^2, N = 64", 64, false, 0, 0, IconHugePng, LoadIcon});
     c.push_back({"ICO 65535 entries claimed, none present", 0, true, 0, 0,
                  [](int64_t) { return Bytes{0, 0, 1, 0, 0xFF, 0xFF}; },
@@ -761,13 +761,13 @@ std::vector<Case> Cases() {
     c.push_back({"EMF clip of N squares + N OffsetClipRgn, N = 500", 500, false, 0, 1, EmfOffsetBigClip,
                  LoadMetafile});
     c.push_back({"EMF pen of N dashes + N LineTo, N = 4000", 4000, false, 0, 1, EmfLongDashPen, LoadMetafile});
-    c.push_back({"EMF PolyPolygon16 of N triangles, N = 64K", 1 << 16, false, 0, 0, EmfPolyPolygon, LoadMetafile});
+    c.push_back({"EMF PolyPolygon16 of N triangles, N = 256K", 1 << 18, false, 0, 1, EmfPolyPolygon, LoadMetafile});
     c.push_back({"EMF FillRgn of N squares, N = 16K", 1 << 14, false, 0, 0,
                  [](int64_t n) { return EmfRegionRecord(n, EMR_FILLRGN); }, LoadMetafile});
-    c.push_back({"EMF FrameRgn of N squares, N = 1000", 1000, false, 0, 1,
+    c.push_back({"EMF FrameRgn of N squares, N = 1000", 1000, false, 0, 0,
                  [](int64_t n) { return EmfRegionRecord(n, EMR_FRAMERGN); }, LoadMetafile});
-    c.push_back({"EMF ExtSelectClipRgn of N squares, N = 3000", 3000, false, 0, 1, EmfClipRegion, LoadMetafile});
-    c.push_back({"EMF N StretchDIBits of 1x1 over 1000^2, N = 64", 64, false, 0, 1, EmfStretchTiny, LoadMetafile});
+    c.push_back({"EMF ExtSelectClipRgn of N squares, N = 3000", 3000, false, 0, 0, EmfClipRegion, LoadMetafile});
+    c.push_back({"EMF N StretchDIBits of 1x1 over 1000^2, N = 64", 64, false, 0, 0, EmfStretchTiny, LoadMetafile});
     // WMF
     c.push_back({"WMF N LineTo records, N = 256K", 1 << 18, false, 0, 0, WmfLineTos, LoadMetafile});
     c.push_back({"WMF 60000 objects + N delete/create/select, N = 64K", 1 << 16, false, 0, 0, WmfObjectChurn,
@@ -854,6 +854,25 @@ void PrintSummary(const std::vector<Case>& cases) {
     std::printf("\n4N/N: about 4 grows with the file; about 16 is quadratic; about 1 is cut off by a limit.\n");
     std::printf("Metafile work budget: %llu units (records, points, path elements, %g painted pixels each).\n",
                 static_cast<unsigned long long>(metafile::kMaxWork), metafile::kAreaPerUnit);
+
+    // What the metafile limits allow at the rates measured above: the budget spent on painted
+    // area alone (whole-picture stretches), and the record limit spent on LineTo records.
+    auto perRecord = [&](const std::string& name, double records) {
+        const auto found = measured.find(name);
+        if (found == measured.end() || found->second.size() < 2 || found->second[1].seconds <= 0) return 0.0;
+        return found->second[1].seconds / records;
+    };
+    const double stretch = perRecord("EMF N StretchDIBits of 1x1 over 1000^2, N = 64", 4 * 64);
+    if (stretch > 0) {
+        const double unitsPerStretch = 1 + double(kEmfSide) * kEmfSide / metafile::kAreaPerUnit;
+        std::printf("  whole budget as painted area: %.1f s (%.3f ms per 1000 x 1000 stretch)\n",
+                    stretch / unitsPerStretch * double(metafile::kMaxWork), stretch * 1e3);
+    }
+    const double lineTo = perRecord("EMF N LineTo records, N = 256K", 4 << 18);
+    if (lineTo > 0)
+        std::printf("  %llu LineTo records (the record limit): %.1f s (%.2f us each)\n",
+                    static_cast<unsigned long long>(metafile::kMaxRecords), lineTo * double(metafile::kMaxRecords),
+                    lineTo * 1e6);
 }
 
 }  // namespace
