@@ -10,11 +10,12 @@ targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(bmp ico jpeg emf wmf load)
 scripts/setup.sh
 scripts/build.sh sanitize
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$(pwd)/fuzz/lsan.supp
 
+# The seed folders that exist, as the build lists them.
 seeds_of() {
-  local ctest_line
-  ctest_line=$(ctest --test-dir build/sanitize -N -V -R "^fuzz_replay_$1\$" | grep -m1 'Test command:')
-  echo "$ctest_line" | awk '{for (i = 5; i <= NF; i++) print $i}'
+  local dir
+  while IFS= read -r dir; do [ -d "$dir" ] && echo "$dir"; done < "build/sanitize/fuzz/seeds_$1.txt"
 }
 
 run_one() {
