@@ -81,6 +81,10 @@ struct Case {
     int iterations = 0;    // fixed iterations for heavy cases; 0 lets the library choose
     std::function<Bytes(int64_t)> make;
     std::function<Result(const Bytes&)> load;
+    // Measured with fresh memory: no untimed load first. Otherwise one load runs before the
+    // timing, so that the pixel buffer kept for reuse exists and the kernel's first-touch page
+    // faults (expensive on virtual machines) do not swamp the readers' own work.
+    bool cold = false;
 };
 
 constexpr int64_t k64MP = int64_t{64} << 20;
@@ -683,8 +687,8 @@ Bytes WmfSaveNesting(int64_t n) {
 std::vector<Case> Cases() {
     std::vector<Case> c;
     // BMP
-    c.push_back({"BMP RLE8 bomb, largest picture at the measured limit", 0, true, 0, 1,
-                 [](int64_t) { return RleBomb(MaxPicturePixels() / 8192 * 8192); }, LoadBmp});
+    c.push_back({"BMP RLE8 bomb, largest picture at the measured limit (fresh memory)", 0, true, 0, 1,
+                 [](int64_t) { return RleBomb(MaxPicturePixels() / 8192 * 8192); }, LoadBmp, true});
     c.push_back({"BMP RLE8 bomb (64 MP limit), N = 16 MP", int64_t{16} << 20, false, k64MP, 2, RleBomb, LoadBmp});
     c.push_back({"BMP RLE8 bomb one row past the 64 MP limit", 0, true, k64MP, 0,
                  [](int64_t) { return RleBomb(k64MP + 8192); }, LoadBmp});
@@ -798,6 +802,7 @@ void Run(benchmark::State& state, const Case& c, int64_t n) {
         madeFor = key;
     }
     Result result;
+    if (!c.cold) c.load(input);
     for (auto _ : state) {
         result = c.load(input);
         benchmark::DoNotOptimize(result.pixels);
@@ -820,6 +825,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With --benchmark_repetitions the mean stands for the case; the other aggregates
+            // are not times of a load.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
             const std::string name = run.run_name.function_name;
             const size_t hash = name.rfind('#');
             const std::string caseName = name.substr(0, hash);
