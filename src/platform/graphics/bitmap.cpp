@@ -46,7 +46,17 @@ void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, 
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = data + size_t(y) * fromStride;
         uint8_t* dst = data + size_t(y) * toStride;
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+        // Four pixels at a time: all 16 source bytes are read before the 12 target bytes are
+        // written, and those end at or before the next group's first source byte.
+        for (; x + 4 <= width; x += 4) {
+            uint8_t in[16];
+            std::memcpy(in, src + 4 * x, 16);
+            const uint8_t out[12] = {in[0], in[1], in[2],  in[4],  in[5],  in[6],
+                                     in[8], in[9], in[10], in[12], in[13], in[14]};
+            std::memcpy(dst + 3 * x, out, 12);
+        }
+        for (; x < width; ++x) {
             dst[3 * x] = src[4 * x];
             dst[3 * x + 1] = src[4 * x + 1];
             dst[3 * x + 2] = src[4 * x + 2];
