@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-# Allocator arenas, Qt's font and glyph caches, the dialog's folder model: what a long session
+# Allocator arenas, Qt's font and glyph caches, the dialog's folder model: what a long run
 # keeps whatever picture it shows.
 MEMORY_SLACK = 16 << 20
 
