@@ -39,7 +39,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- Little helpers for writing files ----
+// ---- Writing files ----
 
 class Writer {
 public:
