@@ -27,6 +27,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/jpeg.h"
+#include "support/jpeg_encode.h"
 
 namespace {
 
@@ -38,24 +39,10 @@ int Side(int megapixels) {
 
 // Smooth gradients with some grain, encoded at quality 90 with libjpeg's default 4:2:0.
 std::vector<uint8_t> EncodePicture(int side) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(side);
-    cinfo.image_height = JDIMENSION(side);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(3 * size_t(side));
     uint32_t seed = 12345;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const double y = double(cinfo.next_scanline) / side;
+    return EncodeJpeg({.width = side, .height = side}, [&](int line) {
+        const double y = double(line) / side;
         for (int x = 0; x < side; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const int grain = int(seed >> 28) - 8;
@@ -64,14 +51,8 @@ std::vector<uint8_t> EncodePicture(int side) {
             row[3 * x + 1] = uint8_t(std::clamp(int(127 + 120 * std::sin(9 * u + 5 * y)) + grain, 0, 255));
             row[3 * x + 2] = uint8_t(std::clamp(int(255 * y) + grain, 0, 255));
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+        return row.data();
+    });
 }
 
 const std::vector<uint8_t>& Picture(int megapixels) {

@@ -26,6 +26,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/jpeg.h"
+#include "support/jpeg_encode.h"
 
 namespace {
 
@@ -50,29 +51,8 @@ const std::vector<uint8_t>& PictureJpeg() {
     static const std::vector<uint8_t> bytes = [] {
         TBitmap bitmap;
         Paint(bitmap);
-        jpeg_compress_struct cinfo{};
-        jpeg_error_mgr jerr{};
-        cinfo.err = jpeg_std_error(&jerr);
-        jpeg_create_compress(&cinfo);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &out, &size);
-        cinfo.image_width = kWidth;
-        cinfo.image_height = kHeight;
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_EXT_BGRX;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = bitmap.ScanLine(int(cinfo.next_scanline));
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        std::vector<uint8_t> result(out, out + size);
-        jpeg_destroy_compress(&cinfo);
-        std::free(out);
-        return result;
+        return EncodeJpeg({.width = kWidth, .height = kHeight, .components = 4, .colorSpace = JCS_EXT_BGRX},
+                          [&](int y) { return bitmap.ScanLine(y); });
     }();
     return bytes;
 }

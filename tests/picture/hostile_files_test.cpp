@@ -17,6 +17,7 @@
 #include "platform/failures/failures.h"
 #include "platform/graphics/picture.h"
 #include "platform/graphics/pixel_memory.h"
+#include "support/le_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -82,15 +83,6 @@ TEST_F(HostileFilesTest, EveryCorpusFileCutShortGivesAPictureOrAMessage) {
             LoadAndConvert(extension, std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
         }
     }
-}
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
 }
 
 // A complete 8-bit RLE bitmap of 100,000 × 100,000 pixels in a few bytes: all of it is valid,

@@ -9,17 +9,9 @@
 #include "platform/failures/failures.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/pixel_memory.h"
+#include "support/le_bytes.h"
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // A file with a 40-byte information header; the caller appends the colour table and pixels.
 struct BmpFile {

@@ -9,17 +9,9 @@
 #include "platform/failures/failures.h"
 #include "platform/formats/ico_image.h"
 #include "platform/formats/ico_reader.h"
+#include "support/le_bytes.h"
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // A 32-bit side × side image without file header. `opaque`: every pixel 0xFF112233, which
 // carries alpha and needs no mask. Otherwise alpha is 0 throughout, so the image needs its AND

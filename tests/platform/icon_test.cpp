@@ -17,17 +17,9 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/icon.h"
+#include "support/le_bytes.h"
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 using ColourAt = std::function<uint32_t(int x, int y)>;  // 0xAARRGGBB, or an index
 using MaskAt = std::function<bool(int x, int y)>;        // true: transparent

@@ -25,6 +25,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/pixel_memory.h"
+#include "support/jpeg_encode.h"
 
 namespace {
 
@@ -193,34 +194,19 @@ TEST(JpegImageTest, DrawsAtItsCornerClippedToTheBitmap) {
 
 // Encodes 16×16 flat patches of the given CMYK values side by side, at full quality.
 std::vector<uint8_t> EncodeCmyk(const std::vector<std::array<uint8_t, 4>>& patches, bool adobeMarker) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(16 * patches.size());
-    cinfo.image_height = 16;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, JCS_CMYK);  // stored as given, no YCCK transform
-    cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row;
     for (const auto& p : patches)
         for (int x = 0; x < 16; ++x) row.insert(row.end(), p.begin(), p.end());
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    JpegEncoding encoding{.width = int(16 * patches.size()),
+                          .height = 16,
+                          .components = 4,
+                          .colorSpace = JCS_CMYK,
+                          .quality = 100};
+    encoding.adjust = [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_colorspace(&cinfo, JCS_CMYK);  // stored as given, no YCCK transform
+        cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    };
+    return EncodeJpeg(encoding, [&](int) { return row.data(); });
 }
 
 TEST(JpegImageTest, CmykFilesBecomeRgbInvertedWhenAdobeMarked) {
