@@ -149,7 +149,6 @@ bool DeviceContext::Restore(int level) {
     if (level == 0 || keep < 0 || keep >= int64_t(saved_.size())) return false;
     state_ = saved_[size_t(keep)];
     saved_.resize(size_t(keep));
-    ApplyClip();
     return true;
 }
 
@@ -285,14 +284,14 @@ Qt::FillRule DeviceContext::FillRule() const {
 void DeviceContext::FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op) {
     if (brush.kind == OutputBrush::Null || op == RasterOp::Nop) return;
     Charge(output);
-    canvas_.FillPath(output, Brush(brush), op);
+    Draw().FillPath(output, Brush(brush), op);
 }
 
 void DeviceContext::StrokeOutput(const QPainterPath& output) {
     const OutputPen pen = Pen();
     if (pen.null || Rop2() == RasterOp::Nop) return;
     Charge(output);
-    canvas_.StrokePath(output, pen, Rop2());
+    Draw().StrokePath(output, pen, Rop2());
 }
 
 void DeviceContext::CheckPathSize() const {
@@ -479,7 +478,7 @@ void DeviceContext::AngleArc(QPointF centre, double radius, double startDeg, dou
 
 void DeviceContext::SetPixel(QPointF p, QColor color) {
     Spend(1);
-    canvas_.SetPixel(LogicalToOutput().map(p), color);
+    Draw().SetPixel(LogicalToOutput().map(p), color);
 }
 
 void DeviceContext::FillOutputShape(const QPainterPath& shape, const LogBrush& brush, RasterOp op) {
@@ -487,6 +486,15 @@ void DeviceContext::FillOutputShape(const QPainterPath& shape, const LogBrush& b
 }
 
 void DeviceContext::FrameOutputShape(const QPainterPath& shape, const LogBrush& brush, QSizeF stroke) {
+    // A region's rectangle is five path elements. Splitting the shape into polygons and
+    // subtracting grow with about the square of the rectangles, so that is charged before the
+    // work, and a region too large for that is left unframed.
+    const uint64_t rects = uint64_t(shape.elementCount()) / 5;
+    if (rects > uint64_t(kMaxFrameRegionRects)) {
+        Spend(uint64_t(shape.elementCount()));
+        return;
+    }
+    Spend(1 + rects * rects);
     // The frame is the band between the shape and the shape shrunk by the stroke size.
     const double w = std::max(1.0, std::fabs(stroke.width()) * ScaleX());
     const double h = std::max(1.0, std::fabs(stroke.height()) * ScaleY());
@@ -507,10 +515,10 @@ void DeviceContext::PatternBlit(const QRectF& box, RasterOp op) {
     switch (op) {
         case RasterOp::Black:
         case RasterOp::White:
-            canvas_.FillPath(output, SolidBrush(op == RasterOp::Black ? Qt::black : Qt::white), RasterOp::Copy);
+            Draw().FillPath(output, SolidBrush(op == RasterOp::Black ? Qt::black : Qt::white), RasterOp::Copy);
             break;
         case RasterOp::NotDest:
-            canvas_.FillPath(output, SolidBrush(Qt::white), RasterOp::NotDest);
+            Draw().FillPath(output, SolidBrush(Qt::white), RasterOp::NotDest);
             break;
         case RasterOp::Nop: break;
         default: FillOutput(output, state_.brush, op == RasterOp::Xor ? RasterOp::Xor : RasterOp::Copy);
@@ -539,8 +547,8 @@ void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool
         p.fillRect(image.rect(), gradient);
     }
     const QRectF target(bounds);
-    canvas_.DrawImage(image, QRectF(image.rect()),
-                      QPolygonF{target.topLeft(), target.topRight(), target.bottomLeft()}, RasterOp::Copy);
+    Draw().DrawImage(image, QRectF(image.rect()),
+                     QPolygonF{target.topLeft(), target.topRight(), target.bottomLeft()}, RasterOp::Copy);
 }
 
 void DeviceContext::GradientTriangle(const QPolygonF& triangle, QColor flat) {
@@ -618,7 +626,32 @@ void DeviceContext::WidenPath() {
 
 // ---- Clipping ----
 
-void DeviceContext::ApplyClip() { canvas_.SetClip(state_.clip); }
+void DeviceContext::SetClipShape(std::optional<QPainterPath> clip) {
+    state_.clip = std::move(clip);
+    state_.clipShift = QPointF();
+    state_.clipGeneration = state_.clip ? ++clipGenerations_ : 0;
+}
+
+std::optional<QPainterPath> DeviceContext::Clip() const {
+    if (!state_.clip || state_.clipShift.isNull()) return state_.clip;
+    return state_.clip->translated(state_.clipShift);
+}
+
+// The canvas rasterises a clip whenever it is handed one, so it is handed over only when a
+// drawing needs it and the canvas holds another: restoring a saved state or moving the clip
+// back and forth without drawing costs nothing on the canvas.
+MetafileCanvas& DeviceContext::Draw() {
+    if (state_.clipGeneration != canvasClip_) {
+        // Setting a clip costs about as much per element as kAreaPerUnit painted pixels.
+        const uint64_t elements = state_.clip ? uint64_t(state_.clip->elementCount()) : 0;
+        Spend(1 + elements * uint64_t(kAreaPerUnit));
+        state_.clip = Clip();
+        state_.clipShift = QPointF();
+        canvas_.SetClip(state_.clip);
+        canvasClip_ = state_.clipGeneration;
+    }
+    return canvas_;
+}
 
 void DeviceContext::CombineClip(const QPainterPath& rawShape, int mode) {
     // Boolean operations cost in proportion to both shapes; a shape past the limit is refused
@@ -629,7 +662,7 @@ void DeviceContext::CombineClip(const QPainterPath& rawShape, int mode) {
     QPainterPath shape = rawShape.simplified();
     QPainterPath current;
     if (state_.clip) {
-        current = *state_.clip;
+        current = *Clip();
     } else {
         current.addRect(outputBounds_);
     }
@@ -642,8 +675,7 @@ void DeviceContext::CombineClip(const QPainterPath& rawShape, int mode) {
         default: return;
     }
     if (current.elementCount() > kMaxClipElements) throw EInvalidGraphic(kMetafileNotValid);
-    state_.clip = current;
-    ApplyClip();
+    SetClipShape(std::move(current));
 }
 
 void DeviceContext::IntersectClip(const QRectF& logical) {
@@ -662,10 +694,7 @@ void DeviceContext::ExcludeClip(const QRectF& logical) {
 
 void DeviceContext::SelectClip(const std::optional<QPainterPath>& shape, int mode) {
     if (!shape) {
-        if (mode == RGN_COPY) {
-            state_.clip.reset();
-            ApplyClip();
-        }
+        if (mode == RGN_COPY) SetClipShape(std::nullopt);
         return;
     }
     CombineClip(*shape, mode);
@@ -674,9 +703,10 @@ void DeviceContext::SelectClip(const std::optional<QPainterPath>& shape, int mod
 void DeviceContext::OffsetClip(QPointF logicalOffset) {
     if (!state_.clip) return;
     const QTransform t = LogicalToOutput();
-    const QPointF d = t.map(logicalOffset) - t.map(QPointF(0, 0));
-    state_.clip = state_.clip->translated(d);
-    ApplyClip();
+    // Only noted: records that move the clip back and forth cost nothing until a drawing
+    // needs it where it ends.
+    state_.clipShift += t.map(logicalOffset) - t.map(QPointF(0, 0));
+    state_.clipGeneration = ++clipGenerations_;
 }
 
 // ---- Text ----
@@ -690,7 +720,7 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
         box.closeSubpath();
         const QPainterPath output = t.map(box);
         Charge(output);
-        canvas_.FillPath(output, SolidBrush(state_.bkColor), RasterOp::Copy);
+        Draw().FillPath(output, SolidBrush(state_.bkColor), RasterOp::Copy);
     }
     if (text.isEmpty()) return;
     const LogFont& lf = state_.font;
@@ -731,16 +761,19 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     Spend(1 + uint64_t(text.size()) + uint64_t(run.font.height * run.font.height * text.size() / kAreaPerUnit));
     if (rect && (options & ETO_CLIPPED)) {
         const std::optional<QPainterPath> saved = state_.clip;
+        const QPointF savedShift = state_.clipShift;
+        const uint64_t savedGeneration = state_.clipGeneration;
         QPainterPath box;
         box.addPolygon(QPolygonF(rect->normalized()));
         box.closeSubpath();
         CombineClip(t.map(box), RGN_AND);
-        canvas_.DrawText(run);
+        Draw().DrawText(run);
         state_.clip = saved;
-        ApplyClip();
+        state_.clipShift = savedShift;
+        state_.clipGeneration = savedGeneration;
         return;
     }
-    canvas_.DrawText(run);
+    Draw().DrawText(run);
 }
 
 // ---- Bitmaps ----
@@ -766,7 +799,7 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QPoly
                                .boundingRect()
                                .intersected(outputBounds_);
     Spend(1 + uint64_t(covered.width() * covered.height() / kAreaPerUnit));
-    canvas_.DrawImage(image, src, target, op);
+    Draw().DrawImage(image, src, target, op);
 }
 
 }  // namespace metafile

@@ -26,6 +26,9 @@ inline constexpr size_t kMaxPathElements = 1 << 22;
 // A clip built by many rectangle operations grows with each; past this it is refused rather
 // than making each further operation slower.
 inline constexpr int kMaxClipElements = 1 << 16;
+// Rectangles of a region that FrameRgn outlines; the outline's boolean work grows faster than
+// the region, and real frames have a few rectangles. Larger regions are left unframed.
+inline constexpr int kMaxFrameRegionRects = 1024;
 // Work units (records, points, path elements, and painted area in blocks of kAreaPerUnit
 // pixels) one file may cost; bounds the time a crafted file can take. Real pictures cost a
 // few million at most.
@@ -109,6 +112,10 @@ struct DcState {
     bool clockwiseArcs = false;
     QPointF current;  // logical
     std::optional<QPainterPath> clip;  // output pixels
+    QPointF clipShift;  // moves of `clip` not made yet, output pixels: made when it is needed
+    // Names `clip`: 0 for none, a fresh number for every new shape, so a restored state whose
+    // clip is the one the canvas holds is known without comparing shapes.
+    uint64_t clipGeneration = 0;
 };
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
@@ -197,7 +204,12 @@ private:
     void Emit(const QPainterPath& logical, bool closed);
     void FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op);
     void StrokeOutput(const QPainterPath& output);
-    void ApplyClip();
+    // Takes `clip` as the state's new clip; the canvas gets it before the next drawing.
+    void SetClipShape(std::optional<QPainterPath> clip);
+    // The state's clip, moved by its pending shift.
+    std::optional<QPainterPath> Clip() const;
+    // The canvas, after handing it the state's clip when that is not the one it holds.
+    MetafileCanvas& Draw();
     void CombineClip(const QPainterPath& shape, int mode);
     OutputPen Pen() const;
     OutputBrush Brush(const LogBrush& brush) const;
@@ -222,6 +234,8 @@ private:
     bool widened_ = false;
     QPainterPath path_;  // output pixels
     uint64_t work_ = 0;
+    uint64_t clipGenerations_ = 0;  // the last number given to a clip
+    uint64_t canvasClip_ = 0;       // the generation of the clip the canvas holds
 };
 
 RasterOp RasterOpFromRop3(uint32_t rop);

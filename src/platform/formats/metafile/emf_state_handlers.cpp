@@ -24,6 +24,9 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kStockObject = 0x80000000;
+// Dash entries of an extended pen: every stroke converts them and every saved state copies
+// them; Windows refuses a pen with more, so no picture drawn there uses them.
+constexpr uint32_t kMaxStyleEntries = 16;
 
 double ReadFloat(ByteReader& r) {
     const float f = std::bit_cast<float>(r.U32());
@@ -101,6 +104,12 @@ void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
     r.U32();  // hatch
     const uint32_t entries = r.U32();
     if (entries > r.Remaining() / 4) throw EReadError();
+    if (entries > kMaxStyleEntries) {
+        // Refused, not cut to its first entries: Windows fails the same pen and leaves the
+        // slot empty, so selecting it keeps the pen in use and the lines look as they do there.
+        Store(c, index, std::monostate{});
+        return;
+    }
     for (uint32_t i = 0; i < entries; ++i) pen.userDashes.push_back(r.U32());
     if (brushStyle == 1) pen.style = (pen.style & ~0x0Fu) | 5;  // a null brush draws nothing
     Store(c, index, pen);
