@@ -10,7 +10,7 @@ for dir in "$@"; do
 done
 [ ${#files[@]} -gt 0 ] || { echo "no seeds"; exit 0; }
 export QT_QPA_PLATFORM=offscreen
-export LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp
+export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/support/lsan.supp
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! "$target" -rss_limit_mb=2048 -timeout=60 "${files[@]}" >"$log" 2>&1; then

@@ -10,7 +10,7 @@ targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(bmp ico jpeg emf wmf load)
 scripts/setup.sh
 scripts/build.sh sanitize
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS=suppressions=$(pwd)/fuzz/lsan.supp
+export LSAN_OPTIONS=suppressions=$(pwd)/tests/support/lsan.supp
 
 # The seed folders that exist, as the build lists them.
 seeds_of() {

@@ -11,4 +11,5 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 scripts/build.sh sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(pwd)/tests/support/lsan.supp \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"

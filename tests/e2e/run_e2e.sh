@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; echo "program output:"; cat "$work/program.log" 2>/dev/null; exit 1; }
 
 # Xvfb picks a free display number itself and reports it on the given descriptor.
 exec 3>"$work/display"
