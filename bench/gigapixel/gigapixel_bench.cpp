@@ -3,7 +3,6 @@
 // drawn, then pressed again as a bitmap picture. Each step runs once; the run prints its time
 // and the peak resident memory per pixel. Needs about 9 GB of memory.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "platform/controls/image.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg.h"
+#include "support/jpeg_encode.h"
 
 namespace {
 
@@ -27,36 +27,15 @@ constexpr double kPixels = double(kSide) * kSide;
 
 // A smooth colour field, encoded row by row so that no whole picture is held.
 std::vector<uint8_t> GigapixelJpeg() {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kSide;
-    cinfo.image_height = kSide;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(size_t(kSide) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const unsigned y = cinfo.next_scanline;
+    return EncodeJpeg({.width = kSide, .height = kSide, .quality = 75}, [&row](int y) {
         for (int x = 0; x < kSide; ++x) {
             row[3 * x] = uint8_t(x >> 7);
             row[3 * x + 1] = uint8_t(y >> 7);
             row[3 * x + 2] = uint8_t((x + y) >> 8);
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+        return row.data();
+    });
 }
 
 long PeakKiB() {
