@@ -82,6 +82,9 @@ void BM_InPlacePass(benchmark::State& state) {
 void BM_PressToGray(benchmark::State& state) {
     TImage image("Image1");
     Paint(image.Picture().Bitmap());
+    // The first press gets its buffers from the system; a repeated press reuses them.
+    PictureToBitmap(image);
+    ConvertToGray(image);
     for (auto _ : state) {
         PictureToBitmap(image);
         ConvertToGray(image);
@@ -93,6 +96,9 @@ void BM_PressHistogram(benchmark::State& state) {
     TImage histogram("Image2");
     histogram.SetBounds(240, 16, 257, 257);
     Paint(image.Picture().Bitmap());
+    // The first press gets its buffers from the system; a repeated press reuses them.
+    PictureToBitmap(image);
+    DrawHistogram(image, histogram.Canvas());
     for (auto _ : state) {
         PictureToBitmap(image);
         DrawHistogram(image, histogram.Canvas());
