@@ -43,7 +43,7 @@ TEST(BitmapTest, RowsArePaddedToFourBytes) {
 }
 
 TEST(BitmapTest, SwitchTo24BitKeepsColoursAndReportsOnlyARealChange) {
-    for (int width : {1, 2, 3, 5, 7}) {
+    for (int width : {1, 2, 3, 5, 7, 16, 37}) {
         TBitmap bitmap;
         bitmap.SetSize(width, 3);
         for (int y = 0; y < 3; ++y)

@@ -1,5 +1,7 @@
 #include "platform/graphics/bitmap.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 #include <utility>
 
@@ -42,11 +44,34 @@ namespace {
 // 4-byte pixels to 3-byte pixels within one buffer. Each target row starts at or before its
 // source row and each target pixel at or before its source pixel, so a forward pass never
 // overwrites bytes it has yet to read.
+// Sixteen pixels at a time with SSSE3 byte shuffles; returns how many pixels it packed. All 64
+// source bytes of a group are loaded before its 48 target bytes are stored, and those end before
+// the next group's first source byte.
+__attribute__((target("ssse3"))) int Pack32To24Ssse3(const uint8_t* src, uint8_t* dst, int width) {
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const uint8_t* in = src + 4 * size_t(x);
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), drop);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), drop);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)), drop);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48)), drop);
+        uint8_t* out = dst + 3 * size_t(x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                         _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    return x;
+}
+
 void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, size_t toStride) {
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = data + size_t(y) * fromStride;
         uint8_t* dst = data + size_t(y) * toStride;
-        int x = 0;
+        static const bool ssse3 = __builtin_cpu_supports("ssse3");
+        int x = ssse3 ? Pack32To24Ssse3(src, dst, width) : 0;
         // Four pixels at a time: all 16 source bytes are read before the 12 target bytes are
         // written, and those end at or before the next group's first source byte.
         for (; x + 4 <= width; x += 4) {
