@@ -265,7 +265,9 @@ TEST(IconTest, DamagedEntriesAreSkipped) {
     for (const Case& c : cases) {
         std::unique_ptr<TBitmap> bitmap;
         EXPECT_EQ(Failure([&] { bitmap = Drawn(IconFile(c.entries)); }), "none") << c.what;
-        if (bitmap) EXPECT_EQ(Pixel(bitmap, 0, 0), 0x00FF00u) << c.what;
+        if (bitmap) {
+            EXPECT_EQ(Pixel(bitmap, 0, 0), 0x00FF00u) << c.what;
+        }
     }
 }
 
