@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "platform/failures/failures.h"
@@ -88,6 +89,73 @@ TEST(BitmapTest, AssignTakesOverPixelsSizeAndFormat) {
     EXPECT_EQ(target.PixelFormat(), pf24bit);
     EXPECT_EQ(target.ScanLine(1)[0], 7);
     EXPECT_TRUE(source.Empty());
+}
+
+// Blue, green, red of the pixel at (x, y) in either format.
+std::array<uint8_t, 3> Colour(const TBitmap& bitmap, int x, int y) {
+    const uint8_t* p = bitmap.ScanLine(y) + size_t(x) * size_t(TBitmap::BytesPerPixel(bitmap.PixelFormat()));
+    return {p[0], p[1], p[2]};
+}
+
+std::array<uint8_t, 3> Pattern(int x, int y) { return {uint8_t(3 * x + y), uint8_t(x ^ (7 * y)), uint8_t(x * y + 1)}; }
+
+void PaintPattern(TBitmap& bitmap) {
+    const int bpp = TBitmap::BytesPerPixel(bitmap.PixelFormat());
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) std::memcpy(bitmap.ScanLine(y) + bpp * x, Pattern(x, y).data(), 3);
+}
+
+TEST(BitmapTest, DrawCopiesColoursBetweenFormatsAndLeavesTheRestWhite) {
+    constexpr std::array<uint8_t, 3> kWhite{255, 255, 255};
+    for (TPixelFormat from : {pf24bit, pf32bit})
+        for (TPixelFormat to : {pf24bit, pf32bit})
+            for (int width : {1, 5, 15, 16, 17, 35}) {
+                SCOPED_TRACE(testing::Message() << "from " << from << " to " << to << ", width " << width);
+                TBitmap source;
+                source.SetPixelFormat(from);
+                source.SetSize(width, 3);
+                PaintPattern(source);
+                // Over the whole target, then offset and clipped on each side.
+                for (const auto [left, top, grow] : {std::array{0, 0, 0}, {2, 1, 4}, {-3, -1, 0}}) {
+                    TBitmap target;
+                    target.SetPixelFormat(to);
+                    target.SetSize(width + grow, 3 + grow);
+                    target.Canvas().Draw(left, top, &source);
+                    for (int y = 0; y < target.Height(); ++y) {
+                        for (int x = 0; x < target.Width(); ++x) {
+                            const int sx = x - left, sy = y - top;
+                            const bool covered = sx >= 0 && sx < width && sy >= 0 && sy < 3;
+                            ASSERT_EQ(Colour(target, x, y), covered ? Pattern(sx, sy) : kWhite) << x << "," << y;
+                            if (to == pf32bit) {
+                                ASSERT_EQ(target.ScanLine(y)[4 * x + 3], 0xFF);
+                            }
+                        }
+                        if (to == pf24bit && grow == 0 && width % 4 != 0) {
+                            EXPECT_EQ(target.ScanLine(y)[target.BytesPerLine() - 1], 0xFF) << "row padding";
+                        }
+                    }
+                }
+            }
+}
+
+TEST(BitmapTest, FreshPixelsReadWhiteThroughEveryPath) {
+    TBitmap fresh;
+    fresh.SetSize(17, 2);
+    TBitmap copy;
+    copy.Assign(fresh);
+    TBitmap narrowed;
+    narrowed.SetSize(17, 2);
+    narrowed.SetPixelFormat(pf24bit);
+    TBitmap self;
+    self.SetSize(17, 2);
+    self.Canvas().Draw(0, 0, &self);
+    TBitmap moved;
+    TBitmap movedFrom;
+    movedFrom.SetSize(17, 2);
+    moved.Assign(std::move(movedFrom));
+    for (const TBitmap* bitmap : {&fresh, &copy, &narrowed, &self, &moved})
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 17; ++x) ASSERT_EQ(Colour(*bitmap, x, y), (std::array<uint8_t, 3>{255, 255, 255}));
 }
 
 TEST(BitmapTest, PictureBeyondTheLimitIsRefusedBeforeAllocation) {

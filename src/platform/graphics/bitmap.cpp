@@ -32,11 +32,17 @@ void TBitmap::Resize(int width, int height) {
         if (!PictureFits(width, height)) throw EOutOfResources();
         const size_t bytes = RowBytes(width, format_) * size_t(height);
         pixels = PixelBuffer(bytes);
-        std::memset(pixels.data(), 0xFF, bytes);
     }
     pixels_ = std::move(pixels);
+    whitePending_ = pixels_.size() > 0;
     width_ = width;
     height_ = height;
+}
+
+void TBitmap::FillPendingWhite() {
+    if (!whitePending_) return;
+    std::memset(pixels_.data(), 0xFF, pixels_.size());
+    whitePending_ = false;
 }
 
 namespace {
@@ -66,12 +72,41 @@ __attribute__((target("ssse3"))) int Pack32To24Ssse3(const uint8_t* src, uint8_t
     return x;
 }
 
+// 3-byte pixels to 4-byte pixels with the unused byte at 0xFF, sixteen at a time; returns how
+// many pixels it widened. Reads exactly the 48 source bytes of each group.
+__attribute__((target("ssse3"))) int Widen24To32Ssse3(const uint8_t* src, uint8_t* dst, int width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const uint8_t* in = src + 3 * size_t(x);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+        // Pixels 0-3 start at byte 0 of a, 4-7 at byte 12, 8-11 at byte 24 (8 of b), 12-15 at 36.
+        const __m128i p0 = a;
+        const __m128i p1 = _mm_alignr_epi8(b, a, 12);
+        const __m128i p2 = _mm_alignr_epi8(c, b, 8);
+        const __m128i p3 = _mm_srli_si128(c, 4);
+        uint8_t* out = dst + 4 * size_t(x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(p0, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_shuffle_epi8(p1, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_shuffle_epi8(p2, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_or_si128(_mm_shuffle_epi8(p3, spread), opaque));
+    }
+    return x;
+}
+
+bool HasSsse3() {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3;
+}
+
 void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, size_t toStride) {
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = data + size_t(y) * fromStride;
         uint8_t* dst = data + size_t(y) * toStride;
-        static const bool ssse3 = __builtin_cpu_supports("ssse3");
-        int x = ssse3 ? Pack32To24Ssse3(src, dst, width) : 0;
+        int x = HasSsse3() ? Pack32To24Ssse3(src, dst, width) : 0;
         // Four pixels at a time: all 16 source bytes are read before the 12 target bytes are
         // written, and those end at or before the next group's first source byte.
         for (; x + 4 <= width; x += 4) {
@@ -94,14 +129,14 @@ void CopyRow(const uint8_t* src, TPixelFormat from, uint8_t* dst, TPixelFormat t
     if (from == to) {
         std::memcpy(dst, src, size_t(count) * size_t(TBitmap::BytesPerPixel(from)));
     } else if (from == pf24bit) {
-        for (int x = 0; x < count; ++x) {
+        for (int x = HasSsse3() ? Widen24To32Ssse3(src, dst, count) : 0; x < count; ++x) {
             dst[4 * x] = src[3 * x];
             dst[4 * x + 1] = src[3 * x + 1];
             dst[4 * x + 2] = src[3 * x + 2];
             dst[4 * x + 3] = 0xFF;
         }
     } else {
-        for (int x = 0; x < count; ++x) {
+        for (int x = HasSsse3() ? Pack32To24Ssse3(src, dst, count) : 0; x < count; ++x) {
             dst[3 * x] = src[4 * x];
             dst[3 * x + 1] = src[4 * x + 1];
             dst[3 * x + 2] = src[4 * x + 2];
@@ -115,6 +150,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == format_) return;
     const size_t toStride = RowBytes(width_, format);
     if (!Empty()) {
+        FillPendingWhite();
         if (format == pf24bit) {
             Pack32To24InPlace(pixels_.data(), width_, height_, BytesPerLine(), toStride);
             pixels_.Reuse(toStride * size_t(height_));
@@ -131,6 +167,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 
 uint8_t* TBitmap::ScanLine(int row) {
     if (row < 0 || row >= height_ || Empty()) throw EInvalidOperation("Scan line index out of range");
+    FillPendingWhite();
     return pixels_.data() + size_t(row) * BytesPerLine();
 }
 
@@ -144,6 +181,7 @@ TCanvas& TBitmap::Canvas() {
 void TBitmap::Assign(TBitmap&& source) {
     if (&source == this) return;
     pixels_ = std::move(source.pixels_);
+    whitePending_ = std::exchange(source.whitePending_, false);
     width_ = std::exchange(source.width_, 0);
     height_ = std::exchange(source.height_, 0);
     format_ = source.format_;
@@ -153,8 +191,10 @@ void TBitmap::Assign(TBitmap&& source) {
 void TBitmap::Assign(const TBitmap& source) {
     if (&source == this) return;
     PixelBuffer copy(source.pixels_.size());
-    if (source.pixels_.size()) std::memcpy(copy.data(), source.pixels_.data(), source.pixels_.size());
+    if (source.pixels_.size() && !source.whitePending_)
+        std::memcpy(copy.data(), source.pixels_.data(), source.pixels_.size());
     pixels_ = std::move(copy);
+    whitePending_ = source.whitePending_;
     width_ = source.width_;
     height_ = source.height_;
     format_ = source.format_;
@@ -183,6 +223,11 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
     if (w <= 0 || h <= 0) return;
     const int bppFrom = BytesPerPixel(format_);
     const int bppTo = BytesPerPixel(target.PixelFormat());
+    // A copy over every byte of the target (no row padding, nothing clipped) makes its white
+    // fill needless.
+    if (&target != this && dstX == 0 && dstY == 0 && w == target.Width() && h == target.Height() &&
+        target.BytesPerLine() == size_t(w) * size_t(bppTo))
+        target.whitePending_ = false;
     for (int64_t y = 0; y < h; ++y) {
         CopyRow(ScanLine(int(srcY + y)) + size_t(srcX) * bppFrom, format_,
                 target.ScanLine(int(dstY + y)) + size_t(dstX) * bppTo, target.PixelFormat(), int(w));

@@ -27,6 +27,7 @@ public:
     bool Empty() const override { return width_ == 0 || height_ == 0; }
 
     // Resizing keeps the format; once both sides are above 0 the bitmap has pixels, all white.
+    // (The white is written on first access to the pixels, or never when a draw covers them.)
     // Throws EOutOfResources (bitmap unchanged) when the pixels cannot be had.
     void SetWidth(int width);
     void SetHeight(int height);
@@ -65,10 +66,14 @@ public:
 
 private:
     void Resize(int width, int height);
+    void FillPendingWhite();
 
     int width_ = 0;
     int height_ = 0;
     TPixelFormat format_ = kScreenPixelFormat;
     PixelBuffer pixels_;
+    // The pixels are still to be made white: sizing leaves that to the first access, so that a
+    // bitmap drawn over whole right away is written once instead of twice.
+    bool whitePending_ = false;
     std::unique_ptr<TCanvas> canvas_;
 };
