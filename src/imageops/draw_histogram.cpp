@@ -31,16 +31,13 @@ void DrawCurve(TCanvas& canvas, const Counts& counts, float scale, TColor colour
 
 void DrawHistogram(TImage& source, TCanvas& canvas) {
     TBitmap& bitmap = source.Picture().Bitmap();
-    bitmap.SetPixelFormat(pf24bit);
-    const int width = source.Picture().Width();
-    const int height = source.Picture().Height();
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
 
-    histogram::ChannelCounts counts;
-    if (width > 0 && height > 0) {
-        histogram::ChannelCounter counter(histogram::MethodFor(uint64_t(width) * uint64_t(height)));
-        for (int r = 0; r < height; ++r) counter.AddRow(bitmap.ScanLine(r), size_t(width));
-        counts = counter.Result();
-    }
+    // Each row is counted as soon as the switch to 24 bits has packed it, while it is in cache.
+    histogram::ChannelCounter counter(histogram::MethodFor(uint64_t(width) * uint64_t(height)));
+    bitmap.SetPixelFormat(pf24bit, [&](const uint8_t* row) { counter.AddRow(row, size_t(width)); });
+    const histogram::ChannelCounts counts = counter.Result();
 
     // Red, then green, then blue on top. Each scale is divided before its pen colour is set,
     // so an empty source fails on the first one with the canvas untouched.

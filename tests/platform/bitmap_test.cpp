@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/failures/failures.h"
 #include "platform/graphics/bitmap.h"
@@ -156,6 +157,27 @@ TEST(BitmapTest, FreshPixelsReadWhiteThroughEveryPath) {
     for (const TBitmap* bitmap : {&fresh, &copy, &narrowed, &self, &moved})
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 17; ++x) ASSERT_EQ(Colour(*bitmap, x, y), (std::array<uint8_t, 3>{255, 255, 255}));
+}
+
+TEST(BitmapTest, FormatSwitchHandsOverEveryRowAfterConvertingIt) {
+    for (int width : {1, 17, 35}) {
+        TBitmap bitmap;
+        bitmap.SetSize(width, 4);
+        PaintPattern(bitmap);
+        // 32 to 24 bits in place, 24 bits kept, 24 back to 32.
+        for (TPixelFormat format : {pf24bit, pf24bit, pf32bit}) {
+            std::vector<std::vector<std::array<uint8_t, 3>>> seen;
+            bitmap.SetPixelFormat(format, [&](const uint8_t* row) {
+                auto& colours = seen.emplace_back();
+                for (int x = 0; x < width; ++x) colours.push_back({row[bitmap.BytesPerPixel(format) * x],
+                                                                   row[bitmap.BytesPerPixel(format) * x + 1],
+                                                                   row[bitmap.BytesPerPixel(format) * x + 2]});
+            });
+            ASSERT_EQ(seen.size(), 4u);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < width; ++x) ASSERT_EQ(seen[size_t(y)][size_t(x)], Pattern(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(BitmapTest, PictureBeyondTheLimitIsRefusedBeforeAllocation) {

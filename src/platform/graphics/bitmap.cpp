@@ -102,7 +102,8 @@ bool HasSsse3() {
     return ssse3;
 }
 
-void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, size_t toStride) {
+void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, size_t toStride,
+                       const TBitmap::RowVisitor& visit) {
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = data + size_t(y) * fromStride;
         uint8_t* dst = data + size_t(y) * toStride;
@@ -122,6 +123,7 @@ void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, 
             dst[3 * x + 2] = src[4 * x + 2];
         }
         std::memset(dst + 3 * size_t(width), 0, toStride - 3 * size_t(width));
+        if (visit) visit(dst);
     }
 }
 
@@ -146,18 +148,27 @@ void CopyRow(const uint8_t* src, TPixelFormat from, uint8_t* dst, TPixelFormat t
 
 }  // namespace
 
-void TBitmap::SetPixelFormat(TPixelFormat format) {
-    if (format == format_) return;
+void TBitmap::SetPixelFormat(TPixelFormat format) { SetPixelFormat(format, nullptr); }
+
+void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit) {
+    if (format == format_) {
+        if (visit && !Empty())
+            for (int y = 0; y < height_; ++y) visit(ScanLine(y));
+        return;
+    }
     const size_t toStride = RowBytes(width_, format);
     if (!Empty()) {
         FillPendingWhite();
         if (format == pf24bit) {
-            Pack32To24InPlace(pixels_.data(), width_, height_, BytesPerLine(), toStride);
+            Pack32To24InPlace(pixels_.data(), width_, height_, BytesPerLine(), toStride, visit);
             pixels_.Reuse(toStride * size_t(height_));
         } else {
             PixelBuffer wider(toStride * size_t(height_));
-            for (int y = 0; y < height_; ++y)
-                CopyRow(ScanLine(y), format_, wider.data() + size_t(y) * toStride, format, width_);
+            for (int y = 0; y < height_; ++y) {
+                uint8_t* row = wider.data() + size_t(y) * toStride;
+                CopyRow(ScanLine(y), format_, row, format, width_);
+                if (visit) visit(row);
+            }
             pixels_ = std::move(wider);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/graphics/graphic.h"
@@ -37,6 +38,10 @@ public:
     // Converts the pixels in place, keeping width, height and colours; reports a change only
     // when the format really changes.
     void SetPixelFormat(TPixelFormat format);
+    // The same, handing every row to `visit` (top row first) right after its conversion, while
+    // its bytes are still in cache; when the format stays, the rows are handed over as they are.
+    using RowVisitor = std::function<void(const uint8_t* row)>;
+    void SetPixelFormat(TPixelFormat format, const RowVisitor& visit);
 
     static int BytesPerPixel(TPixelFormat format) { return format == pf24bit ? 3 : 4; }
     static size_t RowBytes(int width, TPixelFormat format);
