@@ -1,7 +1,9 @@
 // A gigapixel picture (32,768 × 32,768) through everything a user does with it: a JPEG file of
 // that size is loaded (header only), converted to a bitmap, turned grey and its histogram
-// drawn, then pressed again as a bitmap picture. Each step runs once; the run prints its time
-// and the peak resident memory per pixel. Needs about 9 GB of memory.
+// drawn, then pressed again and again as a bitmap picture. Loading, converting and turning grey
+// run once; each press is timed after an untimed one, so that it reuses its buffers as a
+// repeated press does. The run prints each time and the peak resident memory per pixel. Needs
+// about 9 GB of memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,7 +52,10 @@ struct Gigapixel {
     TImage image{"Image1"};
     TImage histogram{"Image2"};
     std::vector<uint8_t> file = GigapixelJpeg();
-    Gigapixel() { histogram.SetBounds(240, 16, 257, 257); }
+    Gigapixel() {
+        histogram.SetBounds(240, 16, 257, 257);
+        histogram.Canvas();  // made now: a bitmap made between presses releases the spare buffer
+    }
 };
 
 Gigapixel& Shared() {
@@ -87,6 +92,8 @@ void BM_ToGray(benchmark::State& state) {
 
 void BM_PressHistogram(benchmark::State& state) {
     Gigapixel& g = Shared();
+    PictureToBitmap(g.image);
+    DrawHistogram(g.image, g.histogram.Canvas());
     for (auto _ : state) {
         PictureToBitmap(g.image);
         DrawHistogram(g.image, g.histogram.Canvas());
@@ -96,6 +103,8 @@ void BM_PressHistogram(benchmark::State& state) {
 
 void BM_PressToGray(benchmark::State& state) {
     Gigapixel& g = Shared();
+    PictureToBitmap(g.image);
+    ConvertToGray(g.image);
     for (auto _ : state) {
         PictureToBitmap(g.image);
         ConvertToGray(g.image);
@@ -106,7 +115,7 @@ void BM_PressToGray(benchmark::State& state) {
 BENCHMARK(BM_LoadJpegHeader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertJpegPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToGray)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PressHistogram)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressHistogram)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PressToGray)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

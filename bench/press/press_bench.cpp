@@ -95,13 +95,17 @@ void BM_PressHistogram(benchmark::State& state) {
     TImage image("Image1");
     TImage histogram("Image2");
     histogram.SetBounds(240, 16, 257, 257);
+    // The histogram's own bitmap exists before a repeated press, as in the program. Made during
+    // the first press instead, it would release the spare picture buffer and leave the first timed
+    // press to get fresh memory.
+    TCanvas& curves = histogram.Canvas();
     Paint(image.Picture().Bitmap());
     // The first press gets its buffers from the system; a repeated press reuses them.
     PictureToBitmap(image);
-    DrawHistogram(image, histogram.Canvas());
+    DrawHistogram(image, curves);
     for (auto _ : state) {
         PictureToBitmap(image);
-        DrawHistogram(image, histogram.Canvas());
+        DrawHistogram(image, curves);
     }
 }
 
@@ -168,7 +172,7 @@ long ReadStatusKiB(const char* field) {
 // is reset just before the press (Linux: 5 into clear_refs), the memory held before the picture
 // was made is taken off.
 double PressPeakBytesPerPixel(const std::function<void(TImage&)>& makePicture,
-                              const std::function<void(TImage&)>& press) {
+                              const std::function<void(TImage& image, TImage& histogram)>& press) {
     DropSparePixelMemory();
     const long before = ReadStatusKiB("VmRSS:");
     TImage image("Image1");
@@ -176,9 +180,9 @@ double PressPeakBytesPerPixel(const std::function<void(TImage&)>& makePicture,
     histogram.SetBounds(240, 16, 257, 257);
     histogram.Canvas();
     makePicture(image);
-    press(image);  // the steady state: the spare buffer exists from the first press on
+    press(image, histogram);  // the steady state: the spare buffer exists from the first press on
     std::ofstream("/proc/self/clear_refs") << "5";
-    press(image);
+    press(image, histogram);
     const long peak = ReadStatusKiB("VmHWM:");
     return double(peak - before) * 1024.0 / kPixels;
 }
@@ -202,17 +206,22 @@ int main(int argc, char** argv) {
                     ns["BM_JpegConversion"] / ns["BM_PlainJpegDecode"]);
 
     const auto bitmapPicture = [](TImage& image) { Paint(image.Picture().Bitmap()); };
-    const double toGray = PressPeakBytesPerPixel(bitmapPicture, [](TImage& image) {
+    const double toGray = PressPeakBytesPerPixel(bitmapPicture, [](TImage& image, TImage&) {
         PictureToBitmap(image);
         ConvertToGray(image);
     });
+    const double histogram = PressPeakBytesPerPixel(bitmapPicture, [](TImage& image, TImage& curves) {
+        PictureToBitmap(image);
+        DrawHistogram(image, curves.Canvas());
+    });
     const double jpeg = PressPeakBytesPerPixel(
         [](TImage& image) { image.Picture().SetGraphic(LoadedJpeg()); },
-        [](TImage& image) {
+        [](TImage& image, TImage&) {
             if (!dynamic_cast<TJPEGImage*>(image.Picture().Graphic())) image.Picture().SetGraphic(LoadedJpeg());
             PictureToBitmap(image);
         });
     std::printf("peak memory of a 'to Gray' press: %5.2f bytes per pixel (target <= 8.5)\n", toGray);
+    std::printf("peak memory of a histogram press: %5.2f bytes per pixel (target <= 8.5)\n", histogram);
     std::printf("peak memory of a JPEG conversion: %5.2f bytes per pixel, file %.2f bytes per pixel "
                 "(target <= 8.5 + file)\n", jpeg, double(PictureJpeg().size()) / kPixels);
     benchmark::Shutdown();
