@@ -182,6 +182,17 @@ uint8_t* TBitmap::ScanLine(int row) {
     return pixels_.data() + size_t(row) * BytesPerLine();
 }
 
+uint8_t* TBitmap::ScanLinesToOverwrite() {
+    if (Empty()) throw EInvalidOperation("Scan line index out of range");
+    whitePending_ = false;
+    return pixels_.data();
+}
+
+void TBitmap::FillWhite() {
+    whitePending_ = pixels_.size() > 0;
+    FillPendingWhite();
+}
+
 const uint8_t* TBitmap::ScanLine(int row) const { return const_cast<TBitmap*>(this)->ScanLine(row); }
 
 TCanvas& TBitmap::Canvas() {

@@ -51,6 +51,11 @@ public:
     // Writes through it report no change.
     uint8_t* ScanLine(int row);
     const uint8_t* ScanLine(int row) const;
+    // Row 0, for a writer about to set every byte of every row, padding included: the white a
+    // freshly sized bitmap still owes is then never written. A writer that fails part-way calls
+    // FillWhite before it lets the failure go on.
+    uint8_t* ScanLinesToOverwrite();
+    void FillWhite();
 
     // The drawing surface, made on first use.
     TCanvas& Canvas();

@@ -24,15 +24,25 @@ void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
     if (!PictureFits(width_, height_)) throw EOutOfResources();
     TBitmap& bitmap = canvas.Bitmap();
     JpegTarget target;
+    target.bytesPerPixel = TBitmap::BytesPerPixel(bitmap.PixelFormat());
+    target.left = rect.Left;
+    target.top = rect.Top;
+    // A decode that lands on every byte of the bitmap (same size, at (0, 0), rows unpadded)
+    // needs no white under it.
+    const bool overwritesAll = !bitmap.Empty() && rect.Left == 0 && rect.Top == 0 && width_ == bitmap.Width() &&
+                               height_ == bitmap.Height() &&
+                               bitmap.BytesPerLine() == size_t(width_) * size_t(target.bytesPerPixel);
     if (!bitmap.Empty()) {
-        target.firstRow = bitmap.ScanLine(0);
+        target.firstRow = overwritesAll ? bitmap.ScanLinesToOverwrite() : bitmap.ScanLine(0);
         target.stride = bitmap.BytesPerLine();
         target.width = bitmap.Width();
         target.height = bitmap.Height();
     }
-    target.bytesPerPixel = TBitmap::BytesPerPixel(bitmap.PixelFormat());
-    target.left = rect.Left;
-    target.top = rect.Top;
-    DecodeJpeg(bytes_, target);
+    try {
+        DecodeJpeg(bytes_, target);
+    } catch (...) {
+        if (overwritesAll) bitmap.FillWhite();
+        throw;
+    }
     bitmap.NotifyChanged();
 }
