@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -27,6 +28,32 @@ inline void CountPixel(uint32_t* set, const uint8_t* p) {
 }
 
 inline uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+inline uint32_t Byte(uint64_t bytes, int k) { return uint32_t(bytes >> (8 * k)) & 0xFF; }
+
+// Four pixels, twelve bytes, read with one 8-byte and one 4-byte load: fewer loads than bytes
+// keep the table increments from waiting behind them.
+inline void CountFourPixels(uint32_t* set, const uint8_t* p) {
+    uint64_t a;
+    uint32_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 4);
+    ++set[256 * kBlue + Byte(a, 0)];
+    ++set[256 * kGreen + Byte(a, 1)];
+    ++set[256 * kRed + Byte(a, 2)];
+    ++set[256 * kBlue + Byte(a, 3)];
+    ++set[256 * kGreen + Byte(a, 4)];
+    ++set[256 * kRed + Byte(a, 5)];
+    ++set[256 * kBlue + Byte(a, 6)];
+    ++set[256 * kGreen + Byte(a, 7)];
+    ++set[256 * kRed + Byte(b, 0)];
+    ++set[256 * kBlue + Byte(b, 1)];
+    ++set[256 * kGreen + Byte(b, 2)];
+    ++set[256 * kRed + Byte(b, 3)];
+}
+
+// The methods kFastest tries, in order.
+constexpr CountMethod kTried[] = {CountMethod::kPairTables, CountMethod::kPartialTables, CountMethod::kPlain};
 
 // Adds a 256 x 256 table of 16-bit counts to its channels' totals (row sums to the high byte's
 // channel, column sums to the low byte's) and clears it. Every table holds at most 65535 counts
@@ -80,6 +107,7 @@ FoldFn ChooseFold() {
 
 const std::vector<NamedCountMethod>& CountMethods() {
     static const std::vector<NamedCountMethod> methods = {
+        {"fastest", CountMethod::kFastest},
         {"pair_tables", CountMethod::kPairTables},
         {"partial_tables", CountMethod::kPartialTables},
         {"plain", CountMethod::kPlain},
@@ -88,12 +116,13 @@ const std::vector<NamedCountMethod>& CountMethods() {
 }
 
 CountMethod MethodFor(uint64_t pixels) {
-    // Clearing and folding the pair tables costs about as much as counting 100,000 pixels.
-    return pixels >= (uint64_t{1} << 20) ? CountMethod::kPairTables : CountMethod::kPartialTables;
+    // Clearing and folding the pair tables costs about as much as counting 100,000 pixels, and
+    // the trials pay off over several of their rounds.
+    return pixels >= (uint64_t{1} << 20) ? CountMethod::kFastest : CountMethod::kPartialTables;
 }
 
-ChannelCounter::ChannelCounter(CountMethod method) : method_(method) {
-    if (method_ == CountMethod::kPairTables) {
+ChannelCounter::ChannelCounter(CountMethod method, TrialSchedule schedule) : method_(method), schedule_(schedule) {
+    if (method_ == CountMethod::kPairTables || method_ == CountMethod::kFastest) {
         try {
             pairs_ = std::make_unique<uint16_t[]>(3 * kPairTableSize);  // zeroed
         } catch (const std::bad_alloc&) {
@@ -111,12 +140,39 @@ void ChannelCounter::FoldPairs() {
     pendingPairs_ = 0;
 }
 
+CountMethod ChannelCounter::CurrentMethod() const {
+    if (method_ != CountMethod::kFastest) return method_;
+    return phase_ < std::size(kTried) ? kTried[phase_] : chosen_;
+}
+
 void ChannelCounter::AddRow(const uint8_t* row, size_t pixels) {
+    if (method_ != CountMethod::kFastest) return Count(method_, row, pixels);
+    if (phasePixels_ == 0) phaseStart_ = std::chrono::steady_clock::now();
+    Count(CurrentMethod(), row, pixels);
+    phasePixels_ += pixels;
+    if (phasePixels_ >= (phase_ < std::size(kTried) ? schedule_.trialPixels : schedule_.roundPixels)) EndPhase();
+}
+
+void ChannelCounter::EndPhase() {
+    if (phase_ < std::size(kTried)) {
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - phaseStart_;
+        nsPerPixel_[phase_] = took.count() / double(phasePixels_);
+    }
+    phase_ = (phase_ + 1) % (std::size(kTried) + 1);
+    if (phase_ == std::size(kTried))
+        chosen_ = kTried[std::min_element(nsPerPixel_.begin(), nsPerPixel_.end()) - nsPerPixel_.begin()];
+    phasePixels_ = 0;
+}
+
+void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels) {
     uint32_t* set0 = partial_[0].data();
-    switch (method_) {
-    case CountMethod::kPlain:
-        for (size_t i = 0; i < pixels; ++i) CountPixel(set0, row + 3 * i);
+    switch (method) {
+    case CountMethod::kPlain: {
+        size_t i = 0;
+        for (; i + 4 <= pixels; i += 4) CountFourPixels(set0, row + 3 * i);
+        for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
         break;
+    }
     case CountMethod::kPartialTables: {
         // Equal values in a row chain each increment on the one before it through memory; four
         // sets keep four chains in flight.
@@ -156,6 +212,8 @@ void ChannelCounter::AddRow(const uint8_t* row, size_t pixels) {
         if (i < pixels) CountPixel(set0, row + 3 * i);
         break;
     }
+    case CountMethod::kFastest:
+        break;  // AddRow counts with one of the others
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,15 @@ enum class CountMethod {
     kPlain,          // one table per channel
     kPartialTables,  // four tables per channel, pixel i counted in set i % 4
     kPairTables,     // the 16-bit words of the pixel stream counted in three 65536-entry tables
+    kFastest,        // the three above timed on parts of the picture, the fastest counting the rest
+};
+
+// How kFastest shares out the pixels: each round times every method on `trialPixels` pixels,
+// then counts `roundPixels` more with the one that took the least time per pixel. Which method
+// wins depends on the picture: pair tables on smooth colour, one table per channel on noise.
+struct TrialSchedule {
+    size_t trialPixels = size_t{1} << 18;
+    size_t roundPixels = size_t{1} << 24;
 };
 
 struct NamedCountMethod {
@@ -35,7 +45,7 @@ const std::vector<NamedCountMethod>& CountMethods();
 class ChannelCounter {
 public:
     // Without memory for the pair tables, counts with the partial tables instead.
-    explicit ChannelCounter(CountMethod method);
+    explicit ChannelCounter(CountMethod method, TrialSchedule schedule = {});
     ~ChannelCounter();
     ChannelCounter(const ChannelCounter&) = delete;
     ChannelCounter& operator=(const ChannelCounter&) = delete;
@@ -45,7 +55,12 @@ public:
     // The counts of every row added so far.
     ChannelCounts Result();
 
+    // The method kFastest counts with now (for tests).
+    CountMethod CurrentMethod() const;
+
 private:
+    void Count(CountMethod method, const uint8_t* row, size_t pixels);
+    void EndPhase();
     void FoldPairs();
 
     // A pair table's 16-bit counters cannot overflow while it holds at most this many counts.
@@ -59,6 +74,14 @@ private:
     std::unique_ptr<uint16_t[]> pairs_;
     size_t pendingPairs_ = 0;
     std::array<uint64_t, 768> totals_{};
+
+    // kFastest: phase k < 3 times kTried[k]; phase 3 counts with chosen_.
+    TrialSchedule schedule_;
+    size_t phase_ = 0;
+    size_t phasePixels_ = 0;
+    std::chrono::steady_clock::time_point phaseStart_;
+    std::array<double, 3> nsPerPixel_{};
+    CountMethod chosen_ = CountMethod::kPairTables;
 };
 
 // The method that suits a picture of `pixels` pixels.

@@ -268,4 +268,46 @@ TEST(ChannelCounting, EveryMethodGivesTheSameCountsAsCountingOneByOne) {
         }
 }
 
+// The fastest method in short rounds over a long picture: every method takes its turn, rounds
+// repeat, and the counts are the same as counting one by one whichever method won.
+TEST(ChannelCounting, FastestTriesEachMethodInTurnAndCountsExactly) {
+    constexpr size_t kWidth = 100, kHeight = 400;
+    std::mt19937 random(9);
+    std::vector<uint8_t> rows(3 * kWidth * kHeight);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = i < rows.size() / 2 ? uint8_t(random()) : uint8_t(i / 3000);
+    histogram::ChannelCounts want;
+    for (size_t i = 0; i < rows.size(); i += 3) {
+        ++want.blue[rows[i]];
+        ++want.green[rows[i + 1]];
+        ++want.red[rows[i + 2]];
+    }
+
+    histogram::ChannelCounter counter(histogram::CountMethod::kFastest, {.trialPixels = 1000, .roundPixels = 5000});
+    std::vector<histogram::CountMethod> used;
+    for (size_t y = 0; y < kHeight; ++y) {
+        used.push_back(counter.CurrentMethod());
+        counter.AddRow(rows.data() + 3 * kWidth * y, kWidth);
+    }
+    const histogram::ChannelCounts got = counter.Result();
+    EXPECT_EQ(got.blue, want.blue);
+    EXPECT_EQ(got.green, want.green);
+    EXPECT_EQ(got.red, want.red);
+
+    // A round is 10 rows of each trial, then 50 rows with the winner.
+    using histogram::CountMethod;
+    for (size_t y = 0; y < kHeight; ++y) {
+        const size_t at = y % 80;
+        if (at < 10) {
+            ASSERT_EQ(used[y], CountMethod::kPairTables) << "row " << y;
+        } else if (at < 20) {
+            ASSERT_EQ(used[y], CountMethod::kPartialTables) << "row " << y;
+        } else if (at < 30) {
+            ASSERT_EQ(used[y], CountMethod::kPlain) << "row " << y;
+        } else {
+            ASSERT_NE(used[y], CountMethod::kFastest) << "row " << y;
+            ASSERT_EQ(used[y], used[y - at + 30]) << "row " << y << ": one winner per round";
+        }
+    }
+}
+
 }  // namespace
