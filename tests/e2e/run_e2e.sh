@@ -57,9 +57,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window with the caption Form1"
-sleep 0.5
 
-geometry=$(xdotool getwindowgeometry "$window")
+# The window may be mapped before it has its final place and size: wait for them.
+for _ in $(seq 40); do
+  geometry=$(xdotool getwindowgeometry "$window")
+  grep -q "Position: 183,133" <<<"$geometry" && grep -q "Geometry: 697x495" <<<"$geometry" && break
+  sleep 0.25
+done
 echo "$geometry"
 grep -q "Position: 183,133" <<<"$geometry" || fail "window not at (183, 133)"
 grep -q "Geometry: 697x495" <<<"$geometry" || fail "window not 697 x 495"
@@ -74,8 +78,14 @@ fi
 xdotool windowfocus --sync "$window"
 sleep 0.3
 
+# Takes screenshots until one shows the expected state (a loaded machine may take a while to
+# repaint), then checks that one with its report.
 shot() {
-  import -window root "$out/$1.png" || fail "screenshot $1"
+  for _ in $(seq 40); do
+    import -window root "$out/$1.png" || fail "screenshot $1"
+    "$check" "$2" "$out/$1.png" >/dev/null 2>&1 && break
+    sleep 0.25
+  done
   "$check" "$2" "$out/$1.png" || fail "screenshot $1 ($out/$1.png)"
 }
 
@@ -96,19 +106,22 @@ xdotool mousemove $((183 + 560 + 40)) $((133 + menu + 272 + 20)) click 1
 sleep 0.5
 shot 3-grey grey
 
-# Alt+F opens File, E chooses Exit; the program ends with status 0.
-xdotool key --window "$window" alt+f
-sleep 0.3
-import -window root "$out/4-file-menu.png"
-xdotool key e
+# Alt+F opens File, E chooses Exit; the program ends with status 0. An E that comes before the
+# menu is open does nothing, so a slow machine gets the keys again.
 status=""
-for _ in $(seq 50); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
+for attempt in 1 2 3; do
+  xdotool key --window "$window" alt+f
+  sleep $((attempt))
+  [ "$attempt" -eq 1 ] && import -window root "$out/4-file-menu.png"
+  xdotool key e
+  for _ in $(seq 50); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid"
+      status=$?
+      break 2
+    fi
+    sleep 0.1
+  done
 done
 app_pid_done=$app_pid
 app_pid=""
