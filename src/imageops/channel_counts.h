@@ -69,8 +69,8 @@ private:
     CountMethod method_;
     // Partial tables: set k, channel c (0 blue, 1 green, 2 red) at [k][256 * c + value].
     std::array<std::array<uint32_t, 768>, 4> partial_{};
-    // The pair tables, made only for kPairTables: three tables of 65536 16-bit counters, each
-    // holding pendingPairs_ counts, and the totals folded out of them so far.
+    // The pair tables, made for kPairTables and kFastest: three tables of 65536 16-bit counters,
+    // each holding pendingPairs_ counts, and the totals folded out of them so far.
     std::unique_ptr<uint16_t[]> pairs_;
     size_t pendingPairs_ = 0;
     std::array<uint64_t, 768> totals_{};
