@@ -121,7 +121,8 @@ CountMethod MethodFor(uint64_t pixels) {
     return pixels >= (uint64_t{1} << 20) ? CountMethod::kFastest : CountMethod::kPartialTables;
 }
 
-ChannelCounter::ChannelCounter(CountMethod method, TrialSchedule schedule) : method_(method), schedule_(schedule) {
+ChannelCounter::ChannelCounter(CountMethod method, TrialSchedule schedule)
+    : method_(method), schedule_(schedule) {
     if (method_ == CountMethod::kPairTables || method_ == CountMethod::kFastest) {
         try {
             pairs_ = std::make_unique<uint16_t[]>(3 * kPairTableSize);  // zeroed
@@ -150,7 +151,8 @@ void ChannelCounter::AddRow(const uint8_t* row, size_t pixels) {
     if (phasePixels_ == 0) phaseStart_ = std::chrono::steady_clock::now();
     Count(CurrentMethod(), row, pixels);
     phasePixels_ += pixels;
-    if (phasePixels_ >= (phase_ < std::size(kTried) ? schedule_.trialPixels : schedule_.roundPixels)) EndPhase();
+    if (phasePixels_ >= (phase_ < std::size(kTried) ? schedule_.trialPixels : schedule_.roundPixels))
+        EndPhase();
 }
 
 void ChannelCounter::EndPhase() {

@@ -56,6 +56,15 @@ __attribute__((target("avx2"))) inline __m256i GreySlotsAvx2(__m256i bgr) {
     return _mm256_srli_epi32(_mm256_mulhi_epu16(y, _mm256_set1_epi32(kDivMagic)), 6);
 }
 
+// Eight pixels, picked out of `dwords` into 12 bytes per lane by `order`, to their grey bytes in
+// dwords 0-2 and 4-6.
+__attribute__((target("avx2"))) inline __m256i GroupAvx2(__m256i dwords, __m256i order, __m256i kExpand,
+                                                         __m256i kSpread) {
+    const __m256i grey =
+        GreySlotsAvx2(_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(dwords, order), kExpand));
+    return _mm256_shuffle_epi8(grey, kSpread);
+}
+
 __attribute__((target("avx2"))) void Avx2Row(uint8_t* row, size_t pixels) {
 #define SET8(...) _mm256_set_epi8(__VA_ARGS__, __VA_ARGS__)
     const __m256i kExpand = VESPLIN_EXPAND(SET8);
@@ -63,6 +72,28 @@ __attribute__((target("avx2"))) void Avx2Row(uint8_t* row, size_t pixels) {
 #undef SET8
     const __m256i kJoin = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
     size_t i = 0;
+    // 32 pixels (96 bytes, 24 dwords) per step: three loads regrouped into four groups of 8
+    // pixels, 6 dwords each, 3 per lane; the four results regrouped into three stores.
+    for (; 3 * i + 96 <= 3 * pixels; i += 32) {
+        uint8_t* p = row + 3 * i;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));       // dwords 0-7
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));  // 8-15
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));  // 16-23
+        // Group k is dwords 6k to 6k + 5; a blend brings the dwords of two loads into one vector.
+        const __m256i ab = _mm256_blend_epi32(a, b, 0x0F), bc = _mm256_blend_epi32(b, c, 0x03);
+        const __m256i g0 = GroupAvx2(a, _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0), kExpand, kSpread);
+        const __m256i g1 = GroupAvx2(ab, _mm256_setr_epi32(6, 7, 0, 0, 1, 2, 3, 0), kExpand, kSpread);
+        const __m256i g2 = GroupAvx2(bc, _mm256_setr_epi32(4, 5, 6, 0, 7, 0, 1, 0), kExpand, kSpread);
+        const __m256i g3 = GroupAvx2(c, _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0), kExpand, kSpread);
+        // Each group's dwords moved to where its store takes them, then blended.
+        const __m256i p0 = _mm256_permutevar8x32_epi32(g0, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0));
+        const __m256i p1 = _mm256_permutevar8x32_epi32(g1, _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1));
+        const __m256i p2 = _mm256_permutevar8x32_epi32(g2, _mm256_setr_epi32(5, 6, 0, 0, 0, 1, 2, 4));
+        const __m256i p3 = _mm256_permutevar8x32_epi32(g3, _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blend_epi32(p0, p1, 0xC0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_blend_epi32(p1, p2, 0xF0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), _mm256_blend_epi32(p2, p3, 0xFC));
+    }
     // A step reads bytes 0-27 (pixels 0-3 from byte 0 into the low lane, 4-7 from byte 12 into
     // the high lane) and writes bytes 0-23: 8 pixels, inside the pixels' bytes.
     for (; 3 * i + 28 <= 3 * pixels; i += 8) {

@@ -83,41 +83,48 @@ TEST(GreyArithmetic, ExtendedFormulaHasTheKnownWholeNumberCasesAndDoubleDiffers)
     EXPECT_EQ(DoubleGrey(255, 255, 255), 255);
 }
 
-// Every kernel this machine runs, over all 16,777,216 pixels, against the extended reference.
-// The rows are cut into pieces of 1 to 37 pixels so that every tail length of every kernel runs.
+// Every kernel this machine runs, over all 16,777,216 pixels, against the extended reference:
+// once in whole rows, so that every pixel passes through each kernel's widest step, and once
+// with the rows cut into pieces of 1 to 37 pixels, so that every tail length runs.
 class GreyKernelTest : public ::testing::TestWithParam<gray::Kernel> {};
 
 TEST_P(GreyKernelTest, MatchesTheExtendedReferenceForEveryPixel) {
     const auto& ref = ReferenceTable();
     std::vector<uint8_t> row(3 * 65536);
-    for (int r = 0; r < 256; ++r) {
-        for (size_t i = 0; i < 65536; ++i) {
-            row[3 * i] = uint8_t(i);           // blue
-            row[3 * i + 1] = uint8_t(i >> 8);  // green
-            row[3 * i + 2] = uint8_t(r);
-        }
-        for (size_t start = 0, piece = 1; start < 65536; start += piece, piece = piece % 37 + 1) {
-            piece = std::min(piece, 65536 - start);
-            GetParam().run(row.data() + 3 * start, piece);
-        }
-        size_t wrong = 0;
-        for (size_t i = 0; i < 65536; ++i) {
-            const uint8_t want = ref[(size_t(r) << 16) | i];
-            if (row[3 * i] != want || row[3 * i + 1] != want || row[3 * i + 2] != want) {
-                if (++wrong <= 5)
-                    ADD_FAILURE() << GetParam().name << ": R " << r << " G " << (i >> 8) << " B " << (i & 255)
-                                  << " gives " << int(row[3 * i]) << ", want " << int(want);
+    for (bool pieces : {false, true})
+        for (int r = 0; r < 256; ++r) {
+            for (size_t i = 0; i < 65536; ++i) {
+                row[3 * i] = uint8_t(i);           // blue
+                row[3 * i + 1] = uint8_t(i >> 8);  // green
+                row[3 * i + 2] = uint8_t(r);
             }
+            if (pieces) {
+                for (size_t start = 0, piece = 1; start < 65536; start += piece, piece = piece % 37 + 1) {
+                    piece = std::min(piece, 65536 - start);
+                    GetParam().run(row.data() + 3 * start, piece);
+                }
+            } else {
+                GetParam().run(row.data(), 65536);
+            }
+            size_t wrong = 0;
+            for (size_t i = 0; i < 65536; ++i) {
+                const uint8_t want = ref[(size_t(r) << 16) | i];
+                if (row[3 * i] != want || row[3 * i + 1] != want || row[3 * i + 2] != want) {
+                    if (++wrong <= 5)
+                        ADD_FAILURE() << GetParam().name << (pieces ? " in pieces" : " in whole rows")
+                                      << ": R " << r << " G " << (i >> 8) << " B " << (i & 255) << " gives "
+                                      << int(row[3 * i]) << ", want " << int(want);
+                }
+            }
+            ASSERT_EQ(wrong, 0u) << "red " << r;
         }
-        ASSERT_EQ(wrong, 0u) << "red " << r;
-    }
 }
 
 // Each row length up to a few vector steps, in a buffer exactly that long (a sanitizer build
 // reports any read past it) followed by guard bytes in a second check.
 TEST_P(GreyKernelTest, TouchesNoByteAfterTheLastPixel) {
     std::mt19937 random(7);
-    for (size_t pixels = 0; pixels <= 70; ++pixels) {
+    for (size_t pixels = 0; pixels <= 100; ++pixels) {
         std::vector<uint8_t> exact(3 * pixels);
         for (auto& byte : exact) byte = uint8_t(random());
         std::vector<uint8_t> guarded = exact;

@@ -274,7 +274,8 @@ TEST(ChannelCounting, FastestTriesEachMethodInTurnAndCountsExactly) {
     constexpr size_t kWidth = 100, kHeight = 400;
     std::mt19937 random(9);
     std::vector<uint8_t> rows(3 * kWidth * kHeight);
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = i < rows.size() / 2 ? uint8_t(random()) : uint8_t(i / 3000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = i < rows.size() / 2 ? uint8_t(random()) : uint8_t(i / 3000);
     histogram::ChannelCounts want;
     for (size_t i = 0; i < rows.size(); i += 3) {
         ++want.blue[rows[i]];
@@ -282,7 +283,8 @@ TEST(ChannelCounting, FastestTriesEachMethodInTurnAndCountsExactly) {
         ++want.red[rows[i + 2]];
     }
 
-    histogram::ChannelCounter counter(histogram::CountMethod::kFastest, {.trialPixels = 1000, .roundPixels = 5000});
+    histogram::ChannelCounter counter(histogram::CountMethod::kFastest,
+                                      {.trialPixels = 1000, .roundPixels = 5000});
     std::vector<histogram::CountMethod> used;
     for (size_t y = 0; y < kHeight; ++y) {
         used.push_back(counter.CurrentMethod());

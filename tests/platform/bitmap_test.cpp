@@ -98,12 +98,15 @@ std::array<uint8_t, 3> Colour(const TBitmap& bitmap, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
-std::array<uint8_t, 3> Pattern(int x, int y) { return {uint8_t(3 * x + y), uint8_t(x ^ (7 * y)), uint8_t(x * y + 1)}; }
+std::array<uint8_t, 3> Pattern(int x, int y) {
+    return {uint8_t(3 * x + y), uint8_t(x ^ (7 * y)), uint8_t(x * y + 1)};
+}
 
 void PaintPattern(TBitmap& bitmap) {
     const int bpp = TBitmap::BytesPerPixel(bitmap.PixelFormat());
     for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) std::memcpy(bitmap.ScanLine(y) + bpp * x, Pattern(x, y).data(), 3);
+        for (int x = 0; x < bitmap.Width(); ++x)
+            std::memcpy(bitmap.ScanLine(y) + bpp * x, Pattern(x, y).data(), 3);
 }
 
 TEST(BitmapTest, DrawCopiesColoursBetweenFormatsAndLeavesTheRestWhite) {
@@ -126,7 +129,8 @@ TEST(BitmapTest, DrawCopiesColoursBetweenFormatsAndLeavesTheRestWhite) {
                         for (int x = 0; x < target.Width(); ++x) {
                             const int sx = x - left, sy = y - top;
                             const bool covered = sx >= 0 && sx < width && sy >= 0 && sy < 3;
-                            ASSERT_EQ(Colour(target, x, y), covered ? Pattern(sx, sy) : kWhite) << x << "," << y;
+                            ASSERT_EQ(Colour(target, x, y), covered ? Pattern(sx, sy) : kWhite)
+                                << x << "," << y;
                             if (to == pf32bit) {
                                 ASSERT_EQ(target.ScanLine(y)[4 * x + 3], 0xFF);
                             }
@@ -156,7 +160,8 @@ TEST(BitmapTest, FreshPixelsReadWhiteThroughEveryPath) {
     moved.Assign(std::move(movedFrom));
     for (const TBitmap* bitmap : {&fresh, &copy, &narrowed, &self, &moved})
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 17; ++x) ASSERT_EQ(Colour(*bitmap, x, y), (std::array<uint8_t, 3>{255, 255, 255}));
+            for (int x = 0; x < 17; ++x)
+                ASSERT_EQ(Colour(*bitmap, x, y), (std::array<uint8_t, 3>{255, 255, 255}));
 }
 
 TEST(BitmapTest, FormatSwitchHandsOverEveryRowAfterConvertingIt) {
@@ -166,16 +171,16 @@ TEST(BitmapTest, FormatSwitchHandsOverEveryRowAfterConvertingIt) {
         PaintPattern(bitmap);
         // 32 to 24 bits in place, 24 bits kept, 24 back to 32.
         for (TPixelFormat format : {pf24bit, pf24bit, pf32bit}) {
+            const int bpp = TBitmap::BytesPerPixel(format);
             std::vector<std::vector<std::array<uint8_t, 3>>> seen;
             bitmap.SetPixelFormat(format, [&](const uint8_t* row) {
                 auto& colours = seen.emplace_back();
-                for (int x = 0; x < width; ++x) colours.push_back({row[bitmap.BytesPerPixel(format) * x],
-                                                                   row[bitmap.BytesPerPixel(format) * x + 1],
-                                                                   row[bitmap.BytesPerPixel(format) * x + 2]});
+                for (int x = 0; x < width; ++x) colours.push_back({row[bpp * x], row[bpp * x + 1], row[bpp * x + 2]});
             });
             ASSERT_EQ(seen.size(), 4u);
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < width; ++x) ASSERT_EQ(seen[size_t(y)][size_t(x)], Pattern(x, y)) << x << "," << y;
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(seen[size_t(y)][size_t(x)], Pattern(x, y)) << x << "," << y;
         }
     }
 }

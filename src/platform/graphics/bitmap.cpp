@@ -90,9 +90,12 @@ __attribute__((target("ssse3"))) int Widen24To32Ssse3(const uint8_t* src, uint8_
         const __m128i p3 = _mm_srli_si128(c, 4);
         uint8_t* out = dst + 4 * size_t(x);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(p0, spread), opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_shuffle_epi8(p1, spread), opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_shuffle_epi8(p2, spread), opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_or_si128(_mm_shuffle_epi8(p3, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_or_si128(_mm_shuffle_epi8(p1, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                         _mm_or_si128(_mm_shuffle_epi8(p2, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48),
+                         _mm_or_si128(_mm_shuffle_epi8(p3, spread), opaque));
     }
     return x;
 }

@@ -29,8 +29,8 @@ void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
     target.top = rect.Top;
     // A decode that lands on every byte of the bitmap (same size, at (0, 0), rows unpadded)
     // needs no white under it.
-    const bool overwritesAll = !bitmap.Empty() && rect.Left == 0 && rect.Top == 0 && width_ == bitmap.Width() &&
-                               height_ == bitmap.Height() &&
+    const bool overwritesAll = !bitmap.Empty() && rect.Left == 0 && rect.Top == 0 &&
+                               width_ == bitmap.Width() && height_ == bitmap.Height() &&
                                bitmap.BytesPerLine() == size_t(width_) * size_t(target.bytesPerPixel);
     if (!bitmap.Empty()) {
         target.firstRow = overwritesAll ? bitmap.ScanLinesToOverwrite() : bitmap.ScanLine(0);
