@@ -175,7 +175,8 @@ TEST(BitmapTest, FormatSwitchHandsOverEveryRowAfterConvertingIt) {
             std::vector<std::vector<std::array<uint8_t, 3>>> seen;
             bitmap.SetPixelFormat(format, [&](const uint8_t* row) {
                 auto& colours = seen.emplace_back();
-                for (int x = 0; x < width; ++x) colours.push_back({row[bpp * x], row[bpp * x + 1], row[bpp * x + 2]});
+                for (int x = 0; x < width; ++x)
+                    colours.push_back({row[bpp * x], row[bpp * x + 1], row[bpp * x + 2]});
             });
             ASSERT_EQ(seen.size(), 4u);
             for (int y = 0; y < 4; ++y)

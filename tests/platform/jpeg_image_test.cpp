@@ -311,7 +311,8 @@ TEST(JpegImageTest, DamageAfterTheHeaderFailsAtDrawAndLeavesTheBitmapUsable) {
         EXPECT_EQ(e.MessageCode(), JERR_BAD_PROGRESSION);
     }
     for (int y = 0; y < bitmap.Height(); ++y)
-        for (size_t i = 0; i < bitmap.BytesPerLine(); ++i) ASSERT_EQ(bitmap.ScanLine(y)[i], 0xFF) << "row " << y;
+        for (size_t i = 0; i < bitmap.BytesPerLine(); ++i)
+            ASSERT_EQ(bitmap.ScanLine(y)[i], 0xFF) << "row " << y;
     // The same image decodes again to the same failure: nothing of the first attempt lingers.
     EXPECT_THROW(bitmap.Canvas().Draw(0, 0, jpeg.get()), EJPEG);
 }
