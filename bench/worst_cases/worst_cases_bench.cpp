@@ -34,6 +34,7 @@
 #include "platform/graphics/icon.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/pixel_memory.h"
+#include "support/jpeg_encode.h"
 
 namespace {
 
@@ -195,37 +196,15 @@ Bytes RleBomb(int64_t pixels) {
 
 // A picture whose blocks all carry AC energy, so that every scan has coefficients to send.
 Bytes EncodeJpeg(int width, int height, const std::function<void(jpeg_compress_struct&)>& tune) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 92, TRUE);
-    if (tune) tune(cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const unsigned y = cinfo.next_scanline;
+    std::vector<uint8_t> pixels(size_t(width) * 3);
+    return ::EncodeJpeg({.width = width, .height = height, .quality = 92, .adjust = tune}, [&](int y) {
         for (int x = 0; x < width; ++x) {
-            row[3 * x] = uint8_t((x * 13) ^ (y * 7));
-            row[3 * x + 1] = uint8_t(x + 3 * y);
-            row[3 * x + 2] = uint8_t((x * y) >> 3);
+            pixels[3 * x] = uint8_t((x * 13) ^ (y * 7));
+            pixels[3 * x + 1] = uint8_t(x + 3 * y);
+            pixels[3 * x + 2] = uint8_t((x * y) >> 3);
         }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes result(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return result;
+        return pixels.data();
+    });
 }
 
 // A progressive script of exactly `count` scans: the DC of all components, then every AC
@@ -320,13 +299,18 @@ Bytes IconDirectory(int count, const std::vector<std::pair<uint32_t, uint32_t>>&
     return std::move(w.Data());
 }
 
+// `count` entries all naming `image`, which follows the directory.
+Bytes IconOfOneImage(int64_t count, const Bytes& image) {
+    const uint32_t offset = 6 + 16 * uint32_t(count);
+    Bytes file = IconDirectory(int(count), {{uint32_t(image.size()), offset}});
+    file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
 // `count` entries all naming the same late-failing image.
 Bytes IconSameImage(int64_t count) {
     static const Bytes dib = LateFailingDib();
-    const uint32_t offset = 6 + 16 * uint32_t(count);
-    Bytes file = IconDirectory(int(count), {{uint32_t(dib.size()), offset}});
-    file.insert(file.end(), dib.begin(), dib.end());
-    return file;
+    return IconOfOneImage(count, dib);
 }
 
 // `count` entries at offsets 40 bytes apart: each header lies in the previous image's pixels,
@@ -374,10 +358,7 @@ Bytes PngBomb() {
 
 Bytes IconSamePng(int64_t count) {
     static const Bytes png = PngBomb();
-    const uint32_t offset = 6 + 16 * uint32_t(count);
-    Bytes file = IconDirectory(int(count), {{uint32_t(png.size()), offset}});
-    file.insert(file.end(), png.begin(), png.end());
-    return file;
+    return IconOfOneImage(count, png);
 }
 
 // A PNG header claiming 100000 × 100000 in every entry.
@@ -387,10 +368,7 @@ Bytes IconHugePng(int64_t count) {
         const uint32_t side = 100000;
         for (int k = 0; k < 4; ++k) png[16 + 4 * i + k] = uint8_t(side >> (24 - 8 * k));
     }
-    const uint32_t offset = 6 + 16 * uint32_t(count);
-    Bytes file = IconDirectory(int(count), {{uint32_t(png.size()), offset}});
-    file.insert(file.end(), png.begin(), png.end());
-    return file;
+    return IconOfOneImage(count, png);
 }
 
 // ---- EMF ----

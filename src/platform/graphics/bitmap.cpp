@@ -185,6 +185,11 @@ uint8_t* TBitmap::ScanLine(int row) {
     return pixels_.data() + size_t(row) * BytesPerLine();
 }
 
+bool TBitmap::CoveredBy(int64_t left, int64_t top, int64_t width, int64_t height) const {
+    return !Empty() && left == 0 && top == 0 && width == width_ && height == height_ &&
+           BytesPerLine() == size_t(width_) * size_t(BytesPerPixel(format_));
+}
+
 uint8_t* TBitmap::ScanLinesToOverwrite() {
     if (Empty()) throw EInvalidOperation("Scan line index out of range");
     whitePending_ = false;
@@ -248,11 +253,8 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
     if (w <= 0 || h <= 0) return;
     const int bppFrom = BytesPerPixel(format_);
     const int bppTo = BytesPerPixel(target.PixelFormat());
-    // A copy over every byte of the target (no row padding, nothing clipped) makes its white
-    // fill needless.
-    if (&target != this && dstX == 0 && dstY == 0 && w == target.Width() && h == target.Height() &&
-        target.BytesPerLine() == size_t(w) * size_t(bppTo))
-        target.whitePending_ = false;
+    // A copy over every byte of the target makes its white fill needless.
+    if (&target != this && target.CoveredBy(dstX, dstY, w, h)) target.whitePending_ = false;
     for (int64_t y = 0; y < h; ++y) {
         CopyRow(ScanLine(int(srcY + y)) + size_t(srcX) * bppFrom, format_,
                 target.ScanLine(int(dstY + y)) + size_t(dstX) * bppTo, target.PixelFormat(), int(w));

@@ -52,6 +52,9 @@ public:
     // Writes through it report no change.
     uint8_t* ScanLine(int row);
     const uint8_t* ScanLine(int row) const;
+    // True when a width × height block placed at (left, top) covers every byte of the pixels:
+    // the bitmap's own size, at (0, 0), in rows without padding.
+    bool CoveredBy(int64_t left, int64_t top, int64_t width, int64_t height) const;
     // Row 0, for a writer about to set every byte of every row, padding included: the white a
     // freshly sized bitmap still owes is then never written. A writer that fails part-way calls
     // FillWhite before it lets the failure go on.

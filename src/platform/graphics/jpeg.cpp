@@ -27,11 +27,8 @@ void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
     target.bytesPerPixel = TBitmap::BytesPerPixel(bitmap.PixelFormat());
     target.left = rect.Left;
     target.top = rect.Top;
-    // A decode that lands on every byte of the bitmap (same size, at (0, 0), rows unpadded)
-    // needs no white under it.
-    const bool overwritesAll = !bitmap.Empty() && rect.Left == 0 && rect.Top == 0 &&
-                               width_ == bitmap.Width() && height_ == bitmap.Height() &&
-                               bitmap.BytesPerLine() == size_t(width_) * size_t(target.bytesPerPixel);
+    // A decode that lands on every byte of the bitmap needs no white under it.
+    const bool overwritesAll = bitmap.CoveredBy(rect.Left, rect.Top, width_, height_);
     if (!bitmap.Empty()) {
         target.firstRow = overwritesAll ? bitmap.ScanLinesToOverwrite() : bitmap.ScanLine(0);
         target.stride = bitmap.BytesPerLine();
