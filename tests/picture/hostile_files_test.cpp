@@ -1,4 +1,4 @@
-// Every file of the shared corpora, whole and cut short at several lengths, loaded through the
+// Every file of the corpora, whole and cut short at several lengths, loaded through the
 // kind its extension selects and converted as a load does: the answer is a picture or one of
 // our failures, never a crash or another kind of exception.
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(HostileFilesTest, EveryCorpusFileCutShortGivesAPictureOrAMessage) {
     const std::vector<fs::path> files = CorpusFiles();
-    ASSERT_GT(files.size(), 100u) << "the shared corpus is missing at " << VESPLIN_CORPUS_DIR;
+    ASSERT_GT(files.size(), 100u) << "the corpus is missing at " << VESPLIN_CORPUS_DIR;
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.string());
         const std::vector<uint8_t> whole = ReadAll(path);

@@ -2,7 +2,7 @@
 """Long use of the real program under Xvfb.
 
 Starts the program on a virtual display and performs a number of mixed operations, chosen at
-random with a fixed seed: loads of good and broken picture files (the shared corpora, copies
+random with a fixed seed: loads of good and broken picture files (the corpora under tests/data/corpus, copies
 cut short, a wrong extension, a missing file), "to Gray", "RGB Histogram", and the
 failure boxes that follow, dismissed with Enter. At the end it loads a small picture, presses
 both buttons, and checks:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the JPEG test files derived from the shared corpus and the expected-pixel checksums the
-# JPEG tests compare against (tools from libjpeg-turbo-progs).
+# Makes the JPEG test files derived from the IJG pictures under tests/data/corpus and the
+# expected-pixel checksums the JPEG tests compare against (tools from libjpeg-turbo-progs).
 #
 # Each checksum is the SHA-256 of a picture's pixels as djpeg decodes them with the
 # floating-point inverse DCT and its default block smoothing: 8-bit R, G, B, rows top first,
@@ -8,10 +8,10 @@
 # file cut after its first N bytes. Grey files are decoded as the picture class decodes them,
 # through libjpeg's quantiser to 236 levels, and hashed one byte (the level) per pixel.
 #
-# Usage: make_data.sh [corpus-dir]    (default: the shared corpus beside the project)
+# Usage: make_data.sh [corpus-dir]    (default: tests/data/corpus)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-corpus="${1:-$here/../../../../shared/corpus}/libjpeg-turbo"
+corpus="${1:-$here/../corpus}/libjpeg-turbo"
 cd "$here"
 
 # Grey and progressive versions of the IJG test picture. jpegtran keeps the coefficients, so
