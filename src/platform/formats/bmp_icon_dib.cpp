@@ -3,7 +3,7 @@
 #include "platform/failures/failures.h"
 #include "platform/formats/bmp_dib.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/system/picture_size.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <csetjmp>
 
 #include "platform/failures/failures.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/system/picture_size.h"
 
 namespace {
 

@@ -16,8 +16,12 @@ size_t TBitmap::RowBytes(int width, TPixelFormat format) {
     return (size_t(width) * size_t(BytesPerPixel(format)) + 3) & ~size_t{3};
 }
 
-void TBitmap::SetWidth(int width) { SetSize(width, height_); }
-void TBitmap::SetHeight(int height) { SetSize(width_, height); }
+void TBitmap::SetWidth(int width) {
+    SetSize(width, height_);
+}
+void TBitmap::SetHeight(int height) {
+    SetSize(width_, height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     if (width == width_ && height == height_) return;
@@ -151,7 +155,9 @@ void CopyRow(const uint8_t* src, TPixelFormat from, uint8_t* dst, TPixelFormat t
 
 }  // namespace
 
-void TBitmap::SetPixelFormat(TPixelFormat format) { SetPixelFormat(format, nullptr); }
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    SetPixelFormat(format, nullptr);
+}
 
 void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit) {
     if (format == format_) {
@@ -201,7 +207,9 @@ void TBitmap::FillWhite() {
     FillPendingWhite();
 }
 
-const uint8_t* TBitmap::ScanLine(int row) const { return const_cast<TBitmap*>(this)->ScanLine(row); }
+const uint8_t* TBitmap::ScanLine(int row) const {
+    return const_cast<TBitmap*>(this)->ScanLine(row);
+}
 
 TCanvas& TBitmap::Canvas() {
     if (!canvas_) canvas_ = std::make_unique<TCanvas>(*this);
@@ -235,7 +243,14 @@ void TBitmap::LoadFromBytes(std::vector<uint8_t> bytes) {
     if (bytes.empty()) {
         Resize(0, 0);
     } else {
-        ReadBmp(bytes, *this);
+        // The reader asks for rows once the file has passed its checks: the bitmap is then made
+        // anew in the screen's format.
+        ReadBmp(bytes, [this](int width, int height) {
+            SetSize(0, 0);
+            SetPixelFormat(kScreenPixelFormat);
+            SetSize(width, height);
+            return BmpRows{ScanLine(0), BytesPerLine()};
+        });
     }
     Changed();
 }
