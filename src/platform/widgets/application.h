@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
+#include "platform/widgets/application_texts.h"
 #include "platform/widgets/object.h"
 
 class TForm;
@@ -31,28 +32,13 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The text the failure box shows for `message`: a full stop is appended when the message is
-// not empty and its last byte's code is above that of "." (so every UTF-8 character beyond
-// ASCII gets one, as do letters, digits, "?" and ":").
-std::string FailureBoxText(const std::string& message);
-
-// The application title for the program file at `path`: the part after the last "/", cut at
-// its first ".", the first character kept, the rest in lower case.
-QString TitleFromProgramPath(const std::string& path);
-
-// The real path of the running program file.
-std::string ProgramFilePath();
-
-// The text that names a failure of a kind other than Exception, for the exception in flight.
-std::string ExternalExceptionText();
-
 // Exit status of a program whose start-up failed.
 inline constexpr int kStartupFailureStatus = 1;
 
 class TApplication {
 public:
-    // Needs a QApplication. Applies the look every window of the program shares (one widget
-    // style, the button-face palette, the window font) so that no desktop theme changes it.
+    // Needs a QApplication. Applies the look every window of the program shares (look.h) so
+    // that no desktop theme changes it.
     explicit TApplication(QString title);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -109,7 +95,8 @@ public:
     int RunProtected(const std::function<void()>& startAndRun) noexcept;
 
 private:
-    void Adopt(std::unique_ptr<TForm> form);
+    // Takes ownership of a constructed window; the first one becomes the main window.
+    void Adopt(TForm* form);
 
     QString title_;
     std::vector<std::unique_ptr<TForm>> forms_;
@@ -121,9 +108,7 @@ private:
 // The application object; set while one exists.
 extern TApplication* Application;
 
-// Implemented after TForm is complete.
-#include "platform/widgets/form.h"
-
+// Form derives from TForm; its header, included where CreateForm is called, completes both.
 template <typename Form>
 void TApplication::CreateForm(Form*& reference) {
     static_assert(std::is_base_of_v<TForm, Form>);
@@ -137,6 +122,6 @@ void TApplication::CreateForm(Form*& reference) {
         throw;
     }
     Form* form = reference;
-    Adopt(std::unique_ptr<TForm>(form));
+    Adopt(form);
     form->DoCreate();
 }
