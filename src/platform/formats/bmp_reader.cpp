@@ -48,8 +48,8 @@ FileHeader ReadFileHeader(ByteReader& in) {
 
 // Colour table entries in the file. Core headers have no count: their table is full, unless
 // the pixels begin before its end (such files are common).
-uint64_t ColourEntries(const dib::InfoHeader& header, const FileHeader& fh, size_t tableStart) {
-    uint64_t entries = dib::StatedColourEntries(header);
+uint64_t ColorEntries(const dib::InfoHeader& header, const FileHeader& fh, size_t tableStart) {
+    uint64_t entries = dib::StatedColorEntries(header);
     if (header.bitCount > 8) return 0;  // the table of a direct-colour file is only a hint
     if (header.core && fh.pixelOffset >= tableStart)
         entries = std::min<uint64_t>(entries, (fh.pixelOffset - tableStart) / 3);
@@ -98,7 +98,7 @@ private:
 };
 
 // Every pixel in colour table entry 0, the colour of pixels that run-length data skips.
-void FillWithFirstEntry(RowsTarget& target, int width, int height, const dib::ColourTable& table) {
+void FillWithFirstEntry(RowsTarget& target, int width, int height, const dib::ColorTable& table) {
     const dib::Rgb c = table.entries[0];
     for (int y = 0; y < height; ++y) {
         uint8_t* row = target.Row(y);
@@ -120,7 +120,7 @@ void ReadBmp(std::span<const uint8_t> file, const BmpRowSource& rows) {
     if (!dib::IsInfoHeaderValid(header)) throw EInvalidGraphic(kBitmapNotValid);
     const dib::Masks masks = dib::ReadMasks(in, header);
     const size_t headersEnd = in.Position();
-    const dib::ColourTable table = dib::ReadColourTable(in, header, ColourEntries(header, fh, headersEnd));
+    const dib::ColorTable table = dib::ReadColorTable(in, header, ColorEntries(header, fh, headersEnd));
     ByteReader pixels = PixelData(in, fh, header, headersEnd);
 
     RowsTarget target(AllocateRows(rows, header));

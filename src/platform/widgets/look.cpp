@@ -23,7 +23,7 @@ public:
 
 QPalette ButtonFacePalette() {
     QPalette palette = QApplication::style()->standardPalette();
-    const QColor face(kButtonFaceGrey, kButtonFaceGrey, kButtonFaceGrey);
+    const QColor face(kButtonFaceGray, kButtonFaceGray, kButtonFaceGray);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Window, face);
         palette.setColor(group, QPalette::Button, face);

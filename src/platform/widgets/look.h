@@ -4,7 +4,7 @@
 #pragma once
 
 // clBtnFace as current Windows versions paint it: RGB 240, 240, 240.
-inline constexpr int kButtonFaceGrey = 240;
+inline constexpr int kButtonFaceGray = 240;
 
 // Needs a QApplication.
 void ApplyApplicationLook();
