@@ -5,7 +5,6 @@
 #include <QSettings>
 #include <QWidget>
 
-#include "platform/widgets/form.h"
 #include "platform/widgets/look.h"
 
 TApplication* Application = nullptr;
@@ -34,20 +33,23 @@ TApplication::TApplication(QString title) : title_(std::move(title)) {
 }
 
 TApplication::~TApplication() {
-    forms_.clear();
+    windows_.clear();
     if (Application == this) Application = nullptr;
 }
 
-void TApplication::Adopt(TForm* form) {
-    std::unique_ptr<TForm> owned(form);
-    if (!mainForm_) mainForm_ = form;
-    forms_.push_back(std::move(owned));
+void TApplication::Adopt(QWidget* window, TForm* form) {
+    std::unique_ptr<QWidget> owned(window);
+    if (!mainForm_) {
+        mainForm_ = form;
+        mainWindow_ = window;
+    }
+    windows_.push_back(std::move(owned));
 }
 
 void TApplication::Run() {
-    if (!mainForm_) return;
+    if (!mainWindow_) return;
     // The window starts in the normal state: no show request reaches a program here.
-    mainForm_->showNormal();
+    mainWindow_->showNormal();
     if (terminated_) return;
     QApplication::exec();
 }
@@ -80,7 +82,7 @@ void TApplication::ShowException(const Exception& failure) {
         return;
     }
     QWidget* owner = QApplication::activeWindow();
-    if (!owner) owner = mainForm_;
+    if (!owner) owner = mainWindow_;
     QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);  // a file name in the text is shown as written
     box.setWindowModality(Qt::ApplicationModal);

@@ -20,6 +20,7 @@
 #include "platform/widgets/application_texts.h"
 #include "platform/widgets/object.h"
 
+class QWidget;
 class TForm;
 
 // The busy cursor while a handler works. Setting and restoring it processes no events, so
@@ -95,12 +96,14 @@ public:
     int RunProtected(const std::function<void()>& startAndRun) noexcept;
 
 private:
-    // Takes ownership of a constructed window; the first one becomes the main window.
-    void Adopt(TForm* form);
+    // Takes ownership of a constructed window (`form` seen as the widget it is); the first one
+    // becomes the main window. The application knows its windows as widgets only.
+    void Adopt(QWidget* window, TForm* form);
 
     QString title_;
-    std::vector<std::unique_ptr<TForm>> forms_;
+    std::vector<std::unique_ptr<QWidget>> windows_;
     TForm* mainForm_ = nullptr;
+    QWidget* mainWindow_ = nullptr;
     bool terminated_ = false;
     FailurePresenter presenter_;
 };
@@ -122,6 +125,6 @@ void TApplication::CreateForm(Form*& reference) {
         throw;
     }
     Form* form = reference;
-    Adopt(form);
+    Adopt(form, form);
     form->DoCreate();
 }
