@@ -10,10 +10,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "platform/failures/failures.h"
@@ -56,6 +54,7 @@ public:
     // during construction already finds it there), then constructs it. On a failure the
     // reference is null again and the failure passes on. Then the window's OnCreate handler runs
     // inside the dispatch boundary, and its system window is created at once.
+    // (Defined in form.h, beside the window it makes.)
     template <typename Form>
     void CreateForm(Form*& reference);
 
@@ -110,21 +109,3 @@ private:
 
 // The application object; set while one exists.
 extern TApplication* Application;
-
-// Form derives from TForm; its header, included where CreateForm is called, completes both.
-template <typename Form>
-void TApplication::CreateForm(Form*& reference) {
-    static_assert(std::is_base_of_v<TForm, Form>);
-    void* memory = ::operator new(sizeof(Form));
-    reference = static_cast<Form*>(memory);
-    try {
-        new (memory) Form(this);
-    } catch (...) {
-        reference = nullptr;
-        ::operator delete(memory);
-        throw;
-    }
-    Form* form = reference;
-    Adopt(form, form);
-    form->DoCreate();
-}

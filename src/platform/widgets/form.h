@@ -8,16 +8,18 @@
 #include <QRect>
 #include <QSize>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/menu.h"
 #include "platform/widgets/object.h"
 #include "platform/widgets/open_dialog.h"
 
 class QScrollArea;
-class TApplication;
 class TImage;
 class TImageArea;
 
@@ -82,3 +84,21 @@ private:
     bool outerSizeFitted_ = false;
     bool doubleBuffered_ = false;
 };
+
+// The application makes its windows here, where TForm is complete.
+template <typename Form>
+void TApplication::CreateForm(Form*& reference) {
+    static_assert(std::is_base_of_v<TForm, Form>);
+    void* memory = ::operator new(sizeof(Form));
+    reference = static_cast<Form*>(memory);
+    try {
+        new (memory) Form(this);
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(memory);
+        throw;
+    }
+    Form* form = reference;
+    Adopt(form, form);
+    form->DoCreate();
+}
