@@ -138,7 +138,9 @@ __attribute__((target("avx2"))) uint64_t ReadAvx2(const uint8_t* p, size_t bytes
                     _mm256_extract_epi64(v, 3));
 }
 
-bool HasAvx512() { return __builtin_cpu_supports("avx512f"); }
+bool HasAvx512() {
+    return __builtin_cpu_supports("avx512f");
+}
 
 void InPlacePass(benchmark::State& state) {
     const Picture picture = PictureOf(int(state.range(0)));
@@ -159,7 +161,8 @@ void ReadPass(benchmark::State& state) {
     const Picture picture = PictureOf(int(state.range(0)));
     Paint(picture, Content(state.range(1)));
     for (auto _ : state) {
-        uint64_t v = HasAvx512() ? ReadAvx512(picture.data, picture.Bytes()) : ReadAvx2(picture.data, picture.Bytes());
+        uint64_t v =
+            HasAvx512() ? ReadAvx512(picture.data, picture.Bytes()) : ReadAvx2(picture.data, picture.Bytes());
         benchmark::DoNotOptimize(v);
     }
 }
@@ -170,8 +173,8 @@ void LongDoubleRow(uint8_t* row, size_t pixels) {
     for (size_t i = 0; i < pixels; ++i, row += 3) {
         const long double s = row[2] * static_cast<long double>(gray::kRedWeight) +
                               row[1] * static_cast<long double>(gray::kGreenWeight);
-        const uint8_t grey = uint8_t(int(s + row[0] * static_cast<long double>(gray::kBlueWeight)));
-        row[0] = row[1] = row[2] = grey;
+        const uint8_t level = uint8_t(int(s + row[0] * static_cast<long double>(gray::kBlueWeight)));
+        row[0] = row[1] = row[2] = level;
     }
 }
 
@@ -189,12 +192,12 @@ struct Lut64 {
 void Lut64Row(uint8_t* row, size_t pixels) {
     static const Lut64 lut;
     for (size_t i = 0; i < pixels; ++i, row += 3) {
-        const uint8_t grey = uint8_t((lut.red[row[2]] + lut.green[row[1]] + lut.blue[row[0]]) >> 56);
-        row[0] = row[1] = row[2] = grey;
+        const uint8_t level = uint8_t((lut.red[row[2]] + lut.green[row[1]] + lut.blue[row[0]]) >> 56);
+        row[0] = row[1] = row[2] = level;
     }
 }
 
-void Grey(benchmark::State& state, gray::RowKernel kernel) {
+void Gray(benchmark::State& state, gray::RowKernel kernel) {
     const Picture picture = PictureOf(int(state.range(0)));
     Paint(picture, kVaried);
     for (auto _ : state) {
@@ -254,10 +257,10 @@ void Register() {
     };
     benchmark::RegisterBenchmark("InPlacePass", InPlacePass)->Apply(sizes);
     for (const gray::Kernel& k : gray::AvailableKernels())
-        benchmark::RegisterBenchmark(("Grey/" + std::string(k.name)).c_str(), Grey, k.run)->Apply(sizes);
+        benchmark::RegisterBenchmark(("Grey/" + std::string(k.name)).c_str(), Gray, k.run)->Apply(sizes);
     benchmark::RegisterBenchmark("ConvertToGray", ConvertToGrayBench)->Apply(sizes);
-    benchmark::RegisterBenchmark("Grey/lut64", Grey, Lut64Row)->Apply(sizes);
-    benchmark::RegisterBenchmark("Grey/long_double", Grey, LongDoubleRow)->Apply(sizes)->MinTime(0.2);
+    benchmark::RegisterBenchmark("Grey/lut64", Gray, Lut64Row)->Apply(sizes);
+    benchmark::RegisterBenchmark("Grey/long_double", Gray, LongDoubleRow)->Apply(sizes)->MinTime(0.2);
     benchmark::RegisterBenchmark("ReadPass", ReadPass)->Apply(sizesAndContents);
     for (const auto& m : histogram::CountMethods())
         benchmark::RegisterBenchmark(("Count/" + std::string(m.name)).c_str(), Count, m.method)
@@ -306,7 +309,8 @@ public:
                 std::string label = what;
                 if (std::string(limitName) == "ReadPass")
                     label += " (" + std::string(kContentNames[std::stoi(content)]) + ")";
-                std::printf("%-30s %4s %10.4f %10.2f\n", label.c_str(), mp.c_str(), ns, ns / results.at(limitName));
+                std::printf("%-30s %4s %10.4f %10.2f\n", label.c_str(), mp.c_str(), ns,
+                            ns / results.at(limitName));
             }
         }
     }

@@ -180,7 +180,7 @@ Bytes Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, co
     return std::move(w.Data());
 }
 
-const std::vector<uint32_t> kGreys = [] {
+const std::vector<uint32_t> kGrays = [] {
     std::vector<uint32_t> t(256);
     for (uint32_t i = 0; i < 256; ++i) t[i] = i * 0x010101;
     return t;
@@ -189,7 +189,7 @@ const std::vector<uint32_t> kGreys = [] {
 // Nothing but the end-of-bitmap marker: every pixel takes entry 0.
 Bytes RleBomb(int64_t pixels) {
     const int32_t width = 8192;
-    return Bmp(width, int32_t(pixels / width), 8, kBiRle8, kGreys, {0, 1});
+    return Bmp(width, int32_t(pixels / width), 8, kBiRle8, kGrays, {0, 1});
 }
 
 // ---- JPEG ----
@@ -675,7 +675,7 @@ std::vector<Case> Cases() {
                      Bytes data;
                      for (int64_t i = 0; i < n; ++i) data.insert(data.end(), {0, 2, 0, 0});
                      data.insert(data.end(), {0, 1});
-                     return Bmp(64, 64, 8, kBiRle8, kGreys, data);
+                     return Bmp(64, 64, 8, kBiRle8, kGrays, data);
                  },
                  LoadBmp});
     c.push_back({"BMP RLE8 end-of-line records, 1 x N, N = 1M", 1 << 20, false, 0, 0,
@@ -683,7 +683,7 @@ std::vector<Case> Cases() {
                      Bytes data;
                      for (int64_t i = 0; i < n; ++i) data.insert(data.end(), {0, 0});
                      data.insert(data.end(), {0, 1});
-                     return Bmp(1, int32_t(n), 8, kBiRle8, kGreys, data);
+                     return Bmp(1, int32_t(n), 8, kBiRle8, kGrays, data);
                  },
                  LoadBmp});
     c.push_back({"BMP 1-bit, 8192 wide, N = 2048 rows", 2048, false, k64MP, 2,

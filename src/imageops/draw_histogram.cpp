@@ -21,8 +21,8 @@ int32_t Maximum(const Counts& counts) {
     return maximum;
 }
 
-void DrawCurve(TCanvas& canvas, const Counts& counts, float scale, TColor colour) {
-    canvas.Pen().Color = colour;
+void DrawCurve(TCanvas& canvas, const Counts& counts, float scale, TColor color) {
+    canvas.Pen().Color = color;
     canvas.MoveTo(0, histogram::CurveY(counts[0], scale));
     for (int i = 1; i < 256; ++i) canvas.LineTo(i, histogram::CurveY(counts[size_t(i)], scale));
 }
@@ -43,5 +43,6 @@ void DrawHistogram(TImage& source, TCanvas& canvas) {
     // so an empty source fails on the first one with the canvas untouched.
     const std::pair<const Counts&, TColor> curves[] = {
         {counts.red, clRed}, {counts.green, clGreen}, {counts.blue, clBlue}};
-    for (const auto& [channel, colour] : curves) DrawCurve(canvas, channel, histogram::CurveScale(Maximum(channel)), colour);
+    for (const auto& [channel, color] : curves)
+        DrawCurve(canvas, channel, histogram::CurveScale(Maximum(channel)), color);
 }

@@ -27,11 +27,10 @@ constexpr int kDivMagic = 33555;
 
 void PlainRow(uint8_t* row, size_t pixels) {
     for (size_t i = 0; i < pixels; ++i, row += 3) {
-        const uint8_t grey = GreyOf(row[2], row[1], row[0]);
-        row[0] = row[1] = row[2] = grey;
+        const uint8_t level = GrayOf(row[2], row[1], row[0]);
+        row[0] = row[1] = row[2] = level;
     }
 }
-
 
 // In one 128-bit lane of 4 pixels (bytes 0-11): kExpand gives each pixel a 32-bit slot with the
 // bytes B, G, R, 0; kSpread takes the low byte of each slot three times into bytes 0-11.
@@ -39,12 +38,14 @@ void PlainRow(uint8_t* row, size_t pixels) {
 #define VESPLIN_SPREAD(set) set(-1, -1, -1, -1, 12, 12, 12, 8, 8, 8, 4, 4, 4, 0, 0, 0)
 
 // The coefficient pairs of the multiply-adds, as 32-bit constants (low 16-bit word first).
-constexpr int32_t Pair(int low, int high) { return int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16); }
+constexpr int32_t Pair(int low, int high) {
+    return int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16);
+}
 
 // Slots of B, G, R, 0 to slots holding their grey. The slot's 16-bit words are (B + 256 G, R):
 // masking gives the words (B, R), a 16-bit shift the words (G, 0), and the multiply-adds
 // sum each pair with its coefficients.
-__attribute__((target("avx2"))) inline __m256i GreySlotsAvx2(__m256i bgr) {
+__attribute__((target("avx2"))) inline __m256i GraySlotsAvx2(__m256i bgr) {
     const __m256i blueRed = _mm256_and_si256(bgr, _mm256_set1_epi32(0x00FF00FF));
     const __m256i green = _mm256_srli_epi16(bgr, 8);
     const __m256i q = _mm256_add_epi32(_mm256_madd_epi16(blueRed, _mm256_set1_epi32(Pair(114, 299))),
@@ -60,9 +61,9 @@ __attribute__((target("avx2"))) inline __m256i GreySlotsAvx2(__m256i bgr) {
 // dwords 0-2 and 4-6.
 __attribute__((target("avx2"))) inline __m256i GroupAvx2(__m256i dwords, __m256i order, __m256i kExpand,
                                                          __m256i kSpread) {
-    const __m256i grey =
-        GreySlotsAvx2(_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(dwords, order), kExpand));
-    return _mm256_shuffle_epi8(grey, kSpread);
+    const __m256i level =
+        GraySlotsAvx2(_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(dwords, order), kExpand));
+    return _mm256_shuffle_epi8(level, kSpread);
 }
 
 __attribute__((target("avx2"))) void Avx2Row(uint8_t* row, size_t pixels) {
@@ -101,15 +102,15 @@ __attribute__((target("avx2"))) void Avx2Row(uint8_t* row, size_t pixels) {
         const __m256i in = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-        const __m256i grey = GreySlotsAvx2(_mm256_shuffle_epi8(in, kExpand));
-        const __m256i out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(grey, kSpread), kJoin);
+        const __m256i level = GraySlotsAvx2(_mm256_shuffle_epi8(in, kExpand));
+        const __m256i out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(level, kSpread), kJoin);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
     }
     PlainRow(row + 3 * i, pixels - i);
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i GreySlotsAvx512(__m512i bgr) {
+__attribute__((target("avx512f,avx512bw"))) inline __m512i GraySlotsAvx512(__m512i bgr) {
     const __m512i blueRed = _mm512_and_si512(bgr, _mm512_set1_epi32(0x00FF00FF));
     const __m512i green = _mm512_srli_epi16(bgr, 8);
     const __m512i q = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(Pair(114, 299))),
@@ -127,8 +128,8 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i Avx512Step(__m512i in
     // Bytes 12k..12k+11 (pixels 4k..4k+3) to lane k, and back.
     const __m512i kSplit = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
     const __m512i kJoin = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-    const __m512i grey = GreySlotsAvx512(_mm512_shuffle_epi8(_mm512_permutexvar_epi32(kSplit, in), kExpand));
-    return _mm512_permutexvar_epi32(kJoin, _mm512_shuffle_epi8(grey, kSpread));
+    const __m512i level = GraySlotsAvx512(_mm512_shuffle_epi8(_mm512_permutexvar_epi32(kSplit, in), kExpand));
+    return _mm512_permutexvar_epi32(kJoin, _mm512_shuffle_epi8(level, kSpread));
 }
 
 __attribute__((target("avx512f,avx512bw"))) void Avx512Row(uint8_t* row, size_t pixels) {

@@ -28,7 +28,7 @@ static_assert(double(kGreenScaled) == kGreenWeight * kTwoTo56);
 static_assert(double(kBlueScaled) == kBlueWeight * kTwoTo56);
 static_assert(kRedScaled + kGreenScaled + kBlueScaled == (uint64_t{1} << 56) - 3);
 
-inline uint8_t GreyOf(uint8_t r, uint8_t g, uint8_t b) {
+inline uint8_t GrayOf(uint8_t r, uint8_t g, uint8_t b) {
     return uint8_t((r * kRedScaled + g * kGreenScaled + b * kBlueScaled) >> 56);
 }
 

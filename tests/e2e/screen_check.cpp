@@ -23,11 +23,11 @@ namespace {
 
 constexpr int kWindowLeft = 183, kWindowTop = 133;
 // Colours as the screenshot's pixels compare: without alpha.
-constexpr QRgb Colour(int r, int g, int b) {
+constexpr QRgb Color(int r, int g, int b) {
     return qRgb(r, g, b) & 0xFFFFFF;
 }
-constexpr QRgb kFace = Colour(240, 240, 240);
-constexpr QRgb kWhite = Colour(255, 255, 255);
+constexpr QRgb kFace = Color(240, 240, 240);
+constexpr QRgb kWhite = Color(255, 255, 255);
 int failures = 0;
 
 void Check(bool ok, const char* what) {
@@ -46,7 +46,7 @@ QRgb Screen(const QImage& shot, int x, int y) {
 
 // The screen position of the client area's top-left corner: the row offset at which the
 // picture's pixels appear at (5, 5).
-std::optional<QPoint> LocateClient(const QImage& shot, TBitmap& picture, bool grey) {
+std::optional<QPoint> LocateClient(const QImage& shot, TBitmap& picture, bool gray) {
     for (int menu = 0; menu <= 60; ++menu) {
         const QPoint client(kWindowLeft, kWindowTop + menu);
         bool all = true;
@@ -54,7 +54,7 @@ std::optional<QPoint> LocateClient(const QImage& shot, TBitmap& picture, bool gr
             for (int x = 0; x < picture.Width() && all; x += 5) {
                 QRgb want = BitmapPixel(picture, x, y);
                 const QRgb got = Screen(shot, client.x() + 5 + x, client.y() + 5 + y);
-                if (grey) {
+                if (gray) {
                     // Its weighted brightness, give or take the last bit.
                     const double g = 0.299 * qRed(want) + 0.587 * qGreen(want) + 0.114 * qBlue(want);
                     all = qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) &&
@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
             for (int x = area.left(); x <= area.right(); x += 4) face = face && at(x, y) == kFace;
         Check(face, "the empty histogram area shows the background");
     } else {
-        std::set<QRgb> colours;
+        std::set<QRgb> colors;
         for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) colours.insert(at(x, y));
-        const std::set<QRgb> allowed = {kWhite, Colour(255, 0, 0), Colour(0, 128, 0), Colour(0, 0, 255)};
+            for (int x = area.left(); x <= area.right(); ++x) colors.insert(at(x, y));
+        const std::set<QRgb> allowed = {kWhite, Color(255, 0, 0), Color(0, 128, 0), Color(0, 0, 255)};
         bool onlyCurves = true;
-        for (QRgb c : colours) onlyCurves = onlyCurves && allowed.count(c);
+        for (QRgb c : colors) onlyCurves = onlyCurves && allowed.count(c);
         Check(onlyCurves, "the histogram area holds only white and the three curve colours");
-        Check(colours.size() == 4, "white, red, green and blue are all there");
+        Check(colors.size() == 4, "white, red, green and blue are all there");
         Check(at(240, 16) == kWhite && at(496, 16) == kWhite,
               "the top corners of the histogram area are white");
         Check(at(239, 16) == kFace && at(497, 272) == kFace && at(240, 273) == kFace,

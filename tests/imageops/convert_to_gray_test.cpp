@@ -13,14 +13,16 @@
 
 namespace gray {
 // Test names and failure messages show the kernel by name.
-void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
+void PrintTo(const Kernel& kernel, std::ostream* os) {
+    *os << kernel.name;
+}
 }  // namespace gray
 
 namespace {
 
 // The brightness as the 80-bit extended format computes it, step by step in the one order that
 // is right: the products, then red + green, then + blue, then the cut toward zero.
-int ExtendedGrey(int r, int g, int b) {
+int ExtendedGray(int r, int g, int b) {
     const long double pR = static_cast<long double>(r) * static_cast<long double>(gray::kRedWeight);
     const long double pG = static_cast<long double>(g) * static_cast<long double>(gray::kGreenWeight);
     const long double pB = static_cast<long double>(b) * static_cast<long double>(gray::kBlueWeight);
@@ -30,49 +32,51 @@ int ExtendedGrey(int r, int g, int b) {
 }
 
 // The same in double precision, which the extended format is needed to avoid.
-int DoubleGrey(int r, int g, int b) {
+int DoubleGray(int r, int g, int b) {
     volatile double s = r * gray::kRedWeight + g * gray::kGreenWeight;
     volatile double t = s + b * gray::kBlueWeight;
     return int(t);
 }
 
 // Index of a pixel in the all-colours table: red highest.
-size_t ColourIndex(int r, int g, int b) { return (size_t(r) << 16) | (size_t(g) << 8) | size_t(b); }
+size_t ColorIndex(int r, int g, int b) {
+    return (size_t(r) << 16) | (size_t(g) << 8) | size_t(b);
+}
 
 const std::vector<uint8_t>& ReferenceTable() {
     static const std::vector<uint8_t> table = [] {
         std::vector<uint8_t> t(size_t{1} << 24);
         for (int r = 0; r < 256; ++r)
             for (int g = 0; g < 256; ++g)
-                for (int b = 0; b < 256; ++b) t[ColourIndex(r, g, b)] = uint8_t(ExtendedGrey(r, g, b));
+                for (int b = 0; b < 256; ++b) t[ColorIndex(r, g, b)] = uint8_t(ExtendedGray(r, g, b));
         return t;
     }();
     return table;
 }
 
-TEST(GreyArithmetic, ExtendedFormulaHasTheKnownWholeNumberCasesAndDoubleDiffers) {
+TEST(GrayArithmetic, ExtendedFormulaHasTheKnownWholeNumberCasesAndDoubleDiffers) {
     const auto& ref = ReferenceTable();
     int whole = 0, giveN = 0, giveNMinus1 = 0, doubleDiffers = 0, above254 = 0;
     for (int r = 0; r < 256; ++r)
         for (int g = 0; g < 256; ++g)
             for (int b = 0; b < 256; ++b) {
-                const int grey = ref[ColourIndex(r, g, b)];
-                above254 += grey > 254;
-                doubleDiffers += DoubleGrey(r, g, b) != grey;
+                const int gray = ref[ColorIndex(r, g, b)];
+                above254 += gray > 254;
+                doubleDiffers += DoubleGray(r, g, b) != gray;
                 const int q = 299 * r + 587 * g + 114 * b;
                 if (q % 1000 != 0) {
-                    EXPECT_EQ(grey, q / 1000) << r << ' ' << g << ' ' << b;
+                    EXPECT_EQ(gray, q / 1000) << r << ' ' << g << ' ' << b;
                     continue;
                 }
                 ++whole;
                 if (q == 0) continue;
-                if (grey == q / 1000) {
+                if (gray == q / 1000) {
                     ++giveN;
                     EXPECT_GE(b, 51) << r << ' ' << g << ' ' << b;
-                } else if (grey == q / 1000 - 1) {
+                } else if (gray == q / 1000 - 1) {
                     ++giveNMinus1;
                 } else {
-                    ADD_FAILURE() << r << ' ' << g << ' ' << b << " gives " << grey;
+                    ADD_FAILURE() << r << ' ' << g << ' ' << b << " gives " << gray;
                 }
             }
     EXPECT_EQ(whole, 16774);
@@ -80,15 +84,15 @@ TEST(GreyArithmetic, ExtendedFormulaHasTheKnownWholeNumberCasesAndDoubleDiffers)
     EXPECT_EQ(giveNMinus1, 16653);
     EXPECT_EQ(doubleDiffers, 13189);
     EXPECT_EQ(above254, 0);
-    EXPECT_EQ(DoubleGrey(255, 255, 255), 255);
+    EXPECT_EQ(DoubleGray(255, 255, 255), 255);
 }
 
 // Every kernel this machine runs, over all 16,777,216 pixels, against the extended reference:
 // once in whole rows, so that every pixel passes through each kernel's widest step, and once
 // with the rows cut into pieces of 1 to 37 pixels, so that every tail length runs.
-class GreyKernelTest : public ::testing::TestWithParam<gray::Kernel> {};
+class GrayKernelTest : public ::testing::TestWithParam<gray::Kernel> {};
 
-TEST_P(GreyKernelTest, MatchesTheExtendedReferenceForEveryPixel) {
+TEST_P(GrayKernelTest, MatchesTheExtendedReferenceForEveryPixel) {
     const auto& ref = ReferenceTable();
     std::vector<uint8_t> row(3 * 65536);
     for (bool pieces : {false, true})
@@ -122,7 +126,7 @@ TEST_P(GreyKernelTest, MatchesTheExtendedReferenceForEveryPixel) {
 
 // Each row length up to a few vector steps, in a buffer exactly that long (a sanitizer build
 // reports any read past it) followed by guard bytes in a second check.
-TEST_P(GreyKernelTest, TouchesNoByteAfterTheLastPixel) {
+TEST_P(GrayKernelTest, TouchesNoByteAfterTheLastPixel) {
     std::mt19937 random(7);
     for (size_t pixels = 0; pixels <= 100; ++pixels) {
         std::vector<uint8_t> exact(3 * pixels);
@@ -135,19 +139,20 @@ TEST_P(GreyKernelTest, TouchesNoByteAfterTheLastPixel) {
         GetParam().run(guarded.data(), pixels);
 
         for (size_t i = 0; i < pixels; ++i) {
-            const uint8_t want = uint8_t(ExtendedGrey(before[3 * i + 2], before[3 * i + 1], before[3 * i]));
+            const uint8_t want = uint8_t(ExtendedGray(before[3 * i + 2], before[3 * i + 1], before[3 * i]));
             ASSERT_EQ(exact[3 * i], want) << pixels << " pixels, pixel " << i;
             ASSERT_EQ(exact[3 * i + 1], want);
             ASSERT_EQ(exact[3 * i + 2], want);
         }
-        for (size_t i = 3 * pixels; i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xA5) << pixels << " pixels";
+        for (size_t i = 3 * pixels; i < guarded.size(); ++i)
+            ASSERT_EQ(guarded[i], 0xA5) << pixels << " pixels";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Available, GreyKernelTest, ::testing::ValuesIn(gray::AvailableKernels()),
+INSTANTIATE_TEST_SUITE_P(Available, GrayKernelTest, ::testing::ValuesIn(gray::AvailableKernels()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GreyKernels, PlainIsAlwaysThereAndLast) {
+TEST(GrayKernels, PlainIsAlwaysThereAndLast) {
     ASSERT_FALSE(gray::AvailableKernels().empty());
     EXPECT_STREQ(gray::AvailableKernels().back().name, "plain");
 }
@@ -185,15 +190,15 @@ protected:
     RecordingView view;
 };
 
-TEST_F(ConvertToGrayTest, KnownPixelsBecomeTheirGreyAndRowPaddingStays) {
+TEST_F(ConvertToGrayTest, KnownPixelsBecomeTheirGrayAndRowPaddingStays) {
     struct Case {
         Rgb in;
-        uint8_t grey;
+        uint8_t gray;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0},      {{1, 1, 1}, 0},     {{2, 2, 2}, 1},      {{128, 128, 128}, 127},
+        {{0, 0, 0}, 0},         {{1, 1, 1}, 0},    {{2, 2, 2}, 1},     {{128, 128, 128}, 127},
         {{255, 255, 255}, 254}, {{255, 0, 0}, 76}, {{0, 255, 0}, 149}, {{0, 0, 255}, 29},
-        {{50, 100, 200}, 96}, {{0, 2, 209}, 25}, {{4, 0, 86}, 11},
+        {{50, 100, 200}, 96},   {{0, 2, 209}, 25}, {{4, 0, 86}, 11},
     };
     std::vector<Rgb> pixels;
     for (const Case& c : cases) pixels.push_back(c.in);
@@ -211,7 +216,7 @@ TEST_F(ConvertToGrayTest, KnownPixelsBecomeTheirGreyAndRowPaddingStays) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Rgb in = cases[i].in;
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(row[3 * i + k], cases[i].grey) << int(in.r) << ' ' << int(in.g) << ' ' << int(in.b);
+            EXPECT_EQ(row[3 * i + k], cases[i].gray) << int(in.r) << ' ' << int(in.g) << ' ' << int(in.b);
     }
     EXPECT_EQ(row[33], 0x11);
     EXPECT_EQ(row[34], 0x22);
@@ -235,7 +240,7 @@ TEST_F(ConvertToGrayTest, ScreenFormatPictureBecomes24BitMarkedForRepaintAndMatc
         const uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < width; ++x) {
             const Rgb in = pixels[size_t(y * width + x)];
-            const uint8_t want = uint8_t(ExtendedGrey(in.r, in.g, in.b));
+            const uint8_t want = uint8_t(ExtendedGray(in.r, in.g, in.b));
             ASSERT_EQ(row[3 * x], want) << x << ',' << y;
             ASSERT_EQ(row[3 * x + 1], want) << x << ',' << y;
             ASSERT_EQ(row[3 * x + 2], want) << x << ',' << y;
@@ -243,7 +248,7 @@ TEST_F(ConvertToGrayTest, ScreenFormatPictureBecomes24BitMarkedForRepaintAndMatc
     }
 }
 
-TEST_F(ConvertToGrayTest, GreyDarkensByOneLevelPerPress) {
+TEST_F(ConvertToGrayTest, GrayDarkensByOneLevelPerPress) {
     std::vector<Rgb> pixels;
     for (int v = 0; v < 256; ++v) pixels.push_back({uint8_t(v), uint8_t(v), uint8_t(v)});
     TBitmap& bitmap = Fill(pixels, 16);

@@ -57,15 +57,16 @@ protected:
     }
 
     // The highest pixel of `colour` in column x, or -1.
-    int Top(int x, TColor colour) {
+    int Top(int x, TColor color) {
         for (int y = 0; y < 257; ++y)
-            if (At(x, y) == colour) return y;
+            if (At(x, y) == color) return y;
         return -1;
     }
 
     std::vector<uint8_t> TargetBytes() {
         std::vector<uint8_t> bytes;
-        for (int y = 0; y < 257; ++y) bytes.insert(bytes.end(), target.ScanLine(y), target.ScanLine(y) + 4 * 257);
+        for (int y = 0; y < 257; ++y)
+            bytes.insert(bytes.end(), target.ScanLine(y), target.ScanLine(y) + 4 * 257);
         return bytes;
     }
 
@@ -108,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Table, HistogramScaleTest,
 // A uniform picture: each curve lies on the bottom row and reaches the top row only at its
 // channel's value v, through (v - 1, 256) -> (v, 0) -> (v + 1, 256); at v = 255 the line ends
 // at (255, 0), which stays unset.
-TEST_F(DrawHistogramTest, UniformColourReachesTheTopRowOnlyAtEachValue) {
-    const Rgb colours[] = {{10, 128, 250}, {0, 77, 255}, {255, 0, 3}, {31, 255, 0}};
-    for (const Rgb c : colours) {
+TEST_F(DrawHistogramTest, UniformColorReachesTheTopRowOnlyAtEachValue) {
+    const Rgb colors[] = {{10, 128, 250}, {0, 77, 255}, {255, 0, 3}, {31, 255, 0}};
+    for (const Rgb c : colors) {
         target.SetSize(0, 0);
         target.SetSize(257, 257);
         Fill(std::vector<Rgb>(15, c), 5);
@@ -120,17 +121,17 @@ TEST_F(DrawHistogramTest, UniformColourReachesTheTopRowOnlyAtEachValue) {
         const std::pair<uint8_t, TColor> curves[] = {{c.r, clRed}, {c.g, clGreen}, {c.b, clBlue}};
         for (int x = 0; x < 257; ++x) {
             TColor want = clWhite;
-            for (auto [v, colour] : curves)
-                if (x == v && v != 255) want = colour;
-            EXPECT_EQ(At(x, 0), want) << "top row, x " << x << ", colour " << int(c.r) << ' ' << int(c.g) << ' '
-                                      << int(c.b);
+            for (auto [v, color] : curves)
+                if (x == v && v != 255) want = color;
+            EXPECT_EQ(At(x, 0), want)
+                << "top row, x " << x << ", colour " << int(c.r) << ' ' << int(c.g) << ' ' << int(c.b);
         }
         for (int y = 0; y < 257; ++y) EXPECT_EQ(At(256, y), clWhite) << "column 256 is never drawn";
         EXPECT_EQ(At(255, 256), clWhite) << "the last line ends there";
         // Between the peaks the bottom row carries the last curve drawn.
         for (int x = 0; x < 255; ++x) {
             bool nearPeak = false;
-            for (auto [v, colour] : curves) nearPeak |= x + 1 >= v && x <= v + 1;
+            for (auto [v, color] : curves) nearPeak |= x + 1 >= v && x <= v + 1;
             if (!nearPeak) {
                 EXPECT_EQ(At(x, 256), clBlue) << "bottom row, x " << x;
             }
@@ -151,7 +152,7 @@ TEST_F(DrawHistogramTest, ValuesSharingTheMaximumBothReachTheTop) {
     EXPECT_EQ(Top(150, clRed), 127);  // 3 of 6: the float scale lies above 256 / 6, so not 128
 }
 
-TEST_F(DrawHistogramTest, GreyPictureShowsOnlyTheBlueCurve) {
+TEST_F(DrawHistogramTest, GrayPictureShowsOnlyTheBlueCurve) {
     std::vector<Rgb> pixels;
     for (int i = 0; i < 40; ++i) {
         const uint8_t v = uint8_t(i * i % 251);
@@ -214,7 +215,7 @@ TEST_F(DrawHistogramTest, SourceBecomes24BitMarkedForRepaintWithPixelsAndPadding
     EXPECT_GE(view.invalidated, 1);
 }
 
-TEST_F(DrawHistogramTest, EmptyPictureFailsBeforeAnyPenColourIsSet) {
+TEST_F(DrawHistogramTest, EmptyPictureFailsBeforeAnyPenColorIsSet) {
     for (auto [w, h] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 3}}) {
         TBitmap& bitmap = source.Picture().Bitmap();
         bitmap.SetPixelFormat(pf32bit);

@@ -50,7 +50,7 @@ Frame ReadFrame(std::span<const uint8_t> jpeg) {
     }
 }
 
-TEST(BuiltinPictureTest, IsABaseline420ColourJpegOf199By278) {
+TEST(BuiltinPictureTest, IsABaseline420ColorJpegOf199By278) {
     const Frame frame = ReadFrame(BuiltinPictureJpeg());
     EXPECT_EQ(frame.marker, 0xC0);
     EXPECT_EQ(frame.precision, 8);
@@ -61,7 +61,7 @@ TEST(BuiltinPictureTest, IsABaseline420ColourJpegOf199By278) {
     EXPECT_LT(BuiltinPictureJpeg().size(), 25000u);
 }
 
-TEST(BuiltinPictureTest, LoadsWithItsSizeAndDecodesToAColourfulPicture) {
+TEST(BuiltinPictureTest, LoadsWithItsSizeAndDecodesToAColorfulPicture) {
     const auto picture = MakeBuiltinPicture();
     ASSERT_EQ(picture->Width(), 199);
     ASSERT_EQ(picture->Height(), 278);

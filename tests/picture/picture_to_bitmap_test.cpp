@@ -60,7 +60,7 @@ protected:
     RecordingView view;
 };
 
-TEST_F(PictureToBitmapTest, BitmapMakesTheRoundTripKeepingSizePlaceAndColours) {
+TEST_F(PictureToBitmapTest, BitmapMakesTheRoundTripKeepingSizePlaceAndColors) {
     TBitmap& bitmap = image.Picture().Bitmap();
     bitmap.SetSize(3, 2);
     bitmap.SetPixelFormat(pf24bit);  // as "to Gray" leaves it
@@ -81,7 +81,8 @@ TEST_F(PictureToBitmapTest, BitmapMakesTheRoundTripKeepingSizePlaceAndColours) {
     EXPECT_EQ(image.BoundsRect(), (TRect{5, 5, 8, 7}));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(PixelAt(result, x, y), (Pixel{uint8_t(10 * x + y), uint8_t(20 * x + y), uint8_t(30 * x + y)}));
+            EXPECT_EQ(PixelAt(result, x, y),
+                      (Pixel{uint8_t(10 * x + y), uint8_t(20 * x + y), uint8_t(30 * x + y)}));
     EXPECT_EQ(view.refreshed, 1);
 }
 

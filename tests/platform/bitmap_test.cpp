@@ -1,3 +1,5 @@
+#include "platform/graphics/bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
-#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(BitmapTest, RowsArePaddedToFourBytes) {
     EXPECT_EQ(TBitmap::RowBytes(5, pf32bit), 20u);
 }
 
-TEST(BitmapTest, SwitchTo24BitKeepsColoursAndReportsOnlyARealChange) {
+TEST(BitmapTest, SwitchTo24BitKeepsColorsAndReportsOnlyARealChange) {
     for (int width : {1, 2, 3, 5, 7, 16, 37}) {
         TBitmap bitmap;
         bitmap.SetSize(width, 3);
@@ -93,7 +94,7 @@ TEST(BitmapTest, AssignTakesOverPixelsSizeAndFormat) {
 }
 
 // Blue, green, red of the pixel at (x, y) in either format.
-std::array<uint8_t, 3> Colour(const TBitmap& bitmap, int x, int y) {
+std::array<uint8_t, 3> Color(const TBitmap& bitmap, int x, int y) {
     const uint8_t* p = bitmap.ScanLine(y) + size_t(x) * size_t(TBitmap::BytesPerPixel(bitmap.PixelFormat()));
     return {p[0], p[1], p[2]};
 }
@@ -109,7 +110,7 @@ void PaintPattern(TBitmap& bitmap) {
             std::memcpy(bitmap.ScanLine(y) + bpp * x, Pattern(x, y).data(), 3);
 }
 
-TEST(BitmapTest, DrawCopiesColoursBetweenFormatsAndLeavesTheRestWhite) {
+TEST(BitmapTest, DrawCopiesColorsBetweenFormatsAndLeavesTheRestWhite) {
     constexpr std::array<uint8_t, 3> kWhite{255, 255, 255};
     for (TPixelFormat from : {pf24bit, pf32bit})
         for (TPixelFormat to : {pf24bit, pf32bit})
@@ -129,7 +130,7 @@ TEST(BitmapTest, DrawCopiesColoursBetweenFormatsAndLeavesTheRestWhite) {
                         for (int x = 0; x < target.Width(); ++x) {
                             const int sx = x - left, sy = y - top;
                             const bool covered = sx >= 0 && sx < width && sy >= 0 && sy < 3;
-                            ASSERT_EQ(Colour(target, x, y), covered ? Pattern(sx, sy) : kWhite)
+                            ASSERT_EQ(Color(target, x, y), covered ? Pattern(sx, sy) : kWhite)
                                 << x << "," << y;
                             if (to == pf32bit) {
                                 ASSERT_EQ(target.ScanLine(y)[4 * x + 3], 0xFF);
@@ -161,7 +162,7 @@ TEST(BitmapTest, FreshPixelsReadWhiteThroughEveryPath) {
     for (const TBitmap* bitmap : {&fresh, &copy, &narrowed, &self, &moved})
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 17; ++x)
-                ASSERT_EQ(Colour(*bitmap, x, y), (std::array<uint8_t, 3>{255, 255, 255}));
+                ASSERT_EQ(Color(*bitmap, x, y), (std::array<uint8_t, 3>{255, 255, 255}));
 }
 
 TEST(BitmapTest, FormatSwitchHandsOverEveryRowAfterConvertingIt) {
@@ -174,9 +175,9 @@ TEST(BitmapTest, FormatSwitchHandsOverEveryRowAfterConvertingIt) {
             const int bpp = TBitmap::BytesPerPixel(format);
             std::vector<std::vector<std::array<uint8_t, 3>>> seen;
             bitmap.SetPixelFormat(format, [&](const uint8_t* row) {
-                auto& colours = seen.emplace_back();
+                auto& colors = seen.emplace_back();
                 for (int x = 0; x < width; ++x)
-                    colours.push_back({row[bpp * x], row[bpp * x + 1], row[bpp * x + 2]});
+                    colors.push_back({row[bpp * x], row[bpp * x + 1], row[bpp * x + 2]});
             });
             ASSERT_EQ(seen.size(), 4u);
             for (int y = 0; y < 4; ++y)

@@ -28,9 +28,9 @@ struct BmpFile {
         std::vector<uint8_t> out = {'B', 'M'};
         const uint32_t offset = 14 + 40 + uint32_t(table.size());
         Put32(out, offset + uint32_t(pixels.size()));  // file size
-        Put32(out, 0);                                  // reserved
-        Put32(out, offset);                             // pixel offset
-        Put32(out, 40);                                 // header size
+        Put32(out, 0);                                 // reserved
+        Put32(out, offset);                            // pixel offset
+        Put32(out, 40);                                // header size
         Put32(out, uint32_t(width));
         Put32(out, uint32_t(height));
         Put16(out, planes);
@@ -141,7 +141,7 @@ TEST(BmpReaderTest, TopDownAndBottomUpRowsLandTheSame) {
     EXPECT_EQ(Pixel(topDown, 0, 1), 0xFF0000u);
 }
 
-TEST(BmpReaderTest, ColourTableCountBeyondTheFileIsAReadErrorWithoutALongLoop) {
+TEST(BmpReaderTest, ColorTableCountBeyondTheFileIsAReadErrorWithoutALongLoop) {
     BmpFile file;
     file.bitCount = 8;
     file.colorsUsed = 0xFFFFFFFF;
@@ -150,7 +150,7 @@ TEST(BmpReaderTest, ColourTableCountBeyondTheFileIsAReadErrorWithoutALongLoop) {
     EXPECT_EQ(LoadFailure(file.Bytes()), "Stream read error");
 }
 
-TEST(BmpReaderTest, OversizedColourTableKeepsTheFirstEntries) {
+TEST(BmpReaderTest, OversizedColorTableKeepsTheFirstEntries) {
     // A 1-bit image with a 3-entry table: the third entry is read past, never used.
     BmpFile file;
     file.bitCount = 1;
@@ -164,7 +164,7 @@ TEST(BmpReaderTest, OversizedColourTableKeepsTheFirstEntries) {
     EXPECT_EQ(Pixel(bitmap, 1, 0), 0x405060u);
 }
 
-TEST(BmpReaderTest, IndexBeyondAShortColourTableIsInvalid) {
+TEST(BmpReaderTest, IndexBeyondAShortColorTableIsInvalid) {
     BmpFile file;
     file.bitCount = 4;
     file.colorsUsed = 2;
@@ -262,15 +262,15 @@ TEST(BmpReaderTest, BitFieldMasksScaleEveryWidthToFullRange) {
     Put32(file.table, 0x8000);
     Put32(file.table, 0x7000);
     Put32(file.table, 0x0FFF);
-    Put16(file.pixels, 0xFFFF);                 // every channel full
-    Put16(file.pixels, 0x2000 | 0x0800);        // green 2 of 7, blue 2048 of 4095
+    Put16(file.pixels, 0xFFFF);           // every channel full
+    Put16(file.pixels, 0x2000 | 0x0800);  // green 2 of 7, blue 2048 of 4095
     TBitmap bitmap;
     bitmap.LoadFromBytes(file.Bytes());
     EXPECT_EQ(Pixel(bitmap, 0, 0), 0xFFFFFFu);
     EXPECT_EQ(Pixel(bitmap, 1, 0), 0x004980u);  // 2 × 255 / 7 = 72.9, 2048 × 255 / 4095 = 127.5
 }
 
-TEST(BmpReaderTest, MasksThatCannotDescribeColoursAreInvalid) {
+TEST(BmpReaderTest, MasksThatCannotDescribeColorsAreInvalid) {
     struct Case {
         const char* what;
         uint32_t red, green, blue;

@@ -21,12 +21,12 @@
 
 namespace {
 
-using ColourAt = std::function<uint32_t(int x, int y)>;  // 0xAARRGGBB, or an index
+using ColorAt = std::function<uint32_t(int x, int y)>;   // 0xAARRGGBB, or an index
 using MaskAt = std::function<bool(int x, int y)>;        // true: transparent
 
 // An icon image as a bitmap without file header: 40-byte header (height doubled), colour
 // table for indexed depths, colour rows and AND mask rows, both bottom up.
-std::vector<uint8_t> DibImage(int w, int h, int bits, const ColourAt& colour, const MaskAt& mask,
+std::vector<uint8_t> DibImage(int w, int h, int bits, const ColorAt& color, const MaskAt& mask,
                               const std::vector<uint32_t>& table = {}) {
     std::vector<uint8_t> out;
     Put32(out, 40);
@@ -42,7 +42,7 @@ std::vector<uint8_t> DibImage(int w, int h, int bits, const ColourAt& colour, co
         std::vector<uint8_t> row;
         uint8_t nibbles = 0;
         for (int x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
+            const uint32_t c = color(x, y);
             if (bits == 32) Put32(row, c);
             if (bits == 24) row.insert(row.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
             if (bits == 8) row.push_back(uint8_t(c));
@@ -223,11 +223,11 @@ TEST(IconTest, PngImageIsDecodedAndBlended) {
     EXPECT_EQ(Pixel(bitmap, 20, 20), 0xFFFFFFu);
 }
 
-TEST(IconTest, ChoosesExact32WithMostColoursThenNearestSize) {
+TEST(IconTest, ChoosesExact32WithMostColorsThenNearestSize) {
     struct Case {
         const char* what;
         std::vector<Entry> entries;
-        uint32_t colour;  // of the image that must be drawn
+        uint32_t color;  // of the image that must be drawn
     };
     const Case cases[] = {
         {"exact size, most bits",
@@ -240,7 +240,7 @@ TEST(IconTest, ChoosesExact32WithMostColoursThenNearestSize) {
     };
     for (const Case& c : cases) {
         const auto bitmap = Drawn(IconFile(c.entries));
-        EXPECT_EQ(Pixel(bitmap, 0, 0), c.colour) << c.what;
+        EXPECT_EQ(Pixel(bitmap, 0, 0), c.color) << c.what;
     }
 }
 

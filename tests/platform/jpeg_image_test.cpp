@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegMatchesDjpeg,
                                            // and block smoothing shows.
                                            DjpegCase{"testorig_progressive.jpg", false, 2500}));
 
-TEST(JpegImageTest, GreyFileComesThroughTheQuantiserAsAtMost236Levels) {
+TEST(JpegImageTest, GrayFileComesThroughTheQuantiserAsAtMost236Levels) {
     auto jpeg = Load(ReadBytes(kData + "testorig_grey.jpg"));
     const auto decoded = Decode(*jpeg);
     const TBitmap& bitmap = *decoded;

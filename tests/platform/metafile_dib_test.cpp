@@ -14,9 +14,19 @@ using metafile::DecodeDib;
 const QRgb R = qRgb(255, 0, 0), G = qRgb(0, 255, 0), B = qRgb(0, 0, 255), W = qRgb(255, 255, 255);
 
 // A BITMAPINFOHEADER of a 2 × `height` bitmap.
-Bytes Header(int32_t height, uint16_t bits, uint32_t compression = 0, uint32_t colours = 0) {
-    return Bytes().U32(40).S32(2).S32(height).U16(1).U16(bits).U32(compression).U32(0).U32(0).U32(0)
-        .U32(colours).U32(0);
+Bytes Header(int32_t height, uint16_t bits, uint32_t compression = 0, uint32_t colors = 0) {
+    return Bytes()
+        .U32(40)
+        .S32(2)
+        .S32(height)
+        .U16(1)
+        .U16(bits)
+        .U32(compression)
+        .U32(0)
+        .U32(0)
+        .U32(0)
+        .U32(colors)
+        .U32(0);
 }
 Bytes& Quad(Bytes& b, QRgb c) { return b.U8(uint8_t(qBlue(c))).U8(uint8_t(qGreen(c))).U8(uint8_t(qRed(c))).U8(0); }
 

@@ -211,7 +211,7 @@ Bytes TextRecord(int32_t x, int32_t y, const std::u16string& text, const std::ve
     return b;
 }
 
-TEST(MetafileText, TakesItsAdvancesFontAndColour) {
+TEST(MetafileText, TakesItsAdvancesFontAndColor) {
     const auto bytes = EmfBuilder(96, 48)
                            .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"Arial")).Select(1)
                            .Record(EMR_SETTEXTCOLOR, Bytes().U32(kRed))

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "platform/widgets/form.h"
+
 namespace {
 
 class ApplicationTest : public ::testing::Test {

@@ -64,7 +64,7 @@ Rgb ImagePixel(const QImage& image, int x, int y) {
 }
 
 // A 24-bit bottom-up Windows bitmap file of w × h pixels coloured by `colour(x, y)`.
-std::string BmpBytes(int w, int h, const std::function<Rgb(int, int)>& colour) {
+std::string BmpBytes(int w, int h, const std::function<Rgb(int, int)>& color) {
     const int stride = (w * 3 + 3) & ~3;
     const uint32_t pixels = uint32_t(stride * h), size = 54 + pixels;
     std::string b(size, '\0');
@@ -80,7 +80,7 @@ std::string BmpBytes(int w, int h, const std::function<Rgb(int, int)>& colour) {
     put16(28, 24);           // bits per pixel
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const Rgb c = colour(x, y);
+            const Rgb c = color(x, y);
             const size_t at = 54 + size_t(h - 1 - y) * size_t(stride) + size_t(x) * 3;
             b[at] = char(c.b), b[at + 1] = char(c.g), b[at + 2] = char(c.r);
         }
@@ -328,7 +328,7 @@ TEST_F(Form1Test, ToGrayThenHistogramDrawsTheExactCurves) {
     ASSERT_EQ(histogram.Height(), 257);
     // Each segment starts on its point: every point but the last is set, in blue.
     for (int i = 0; i < 255; ++i) EXPECT_EQ(BitmapPixel(histogram, i, curve[i]), kBlue) << i;
-    std::set<std::pair<int, int>> colours;
+    std::set<std::pair<int, int>> colors;
     for (int y = 0; y < 257; ++y)
         for (int x = 0; x < 257; ++x) {
             const Rgb p = BitmapPixel(histogram, x, y);
@@ -459,9 +459,9 @@ TEST_F(Form1Test, LoadsABitmapMovesToOneOneAndConverts) {
     // "to Gray" turns it grey, still 24 bits.
     Form1->Button1->click();
     ASSERT_EQ(bitmap->PixelFormat(), pf24bit);
-    const QImage grey = Client();
+    const QImage gray = Client();
     for (auto [x, y] : {std::pair{0, 0}, {29, 19}, {13, 7}})
-        EXPECT_EQ(ImagePixel(grey, 1 + x, 1 + y), BitmapPixel(*bitmap, x, y));
+        EXPECT_EQ(ImagePixel(gray, 1 + x, 1 + y), BitmapPixel(*bitmap, x, y));
     EXPECT_NE(BitmapPixel(*bitmap, 13, 7), Pattern(13, 7));
 
     // Cancelling the next dialog changes nothing, not even the name.

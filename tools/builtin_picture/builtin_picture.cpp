@@ -62,11 +62,11 @@ Rgb Sky(double x, double y) {
 
 Rgb Land(double x, double y, Random& random) {
     // Mountains, far to near: bluish violet to deep green.
-    const Rgb ridgeColour[] = {{120, 110, 170}, {80, 90, 140}, {40, 90, 70}};
+    const Rgb ridgeColor[] = {{120, 110, 170}, {80, 90, 140}, {40, 90, 70}};
     for (int layer = 2; layer >= 0; --layer) {
         if (y >= Ridge(layer, x) && y < kHorizon) {
             const double shade = (y - Ridge(layer, x)) / 60.0;
-            Rgb c = Mix(ridgeColour[layer], {20, 30, 40}, shade * 0.6);
+            Rgb c = Mix(ridgeColor[layer], {20, 30, 40}, shade * 0.6);
             // Snow on the far peaks.
             if (layer == 0 && y < Ridge(0, x) + 6) c = Mix(c, {240, 240, 250}, 0.8);
             return c;

@@ -61,10 +61,6 @@ public:
 class EOSError : public Exception {
 public:
     EOSError(int code, const std::string& text);
-    int ErrorCode() const noexcept { return code_; }
-
-private:
-    int code_;
 };
 
 class EStreamError : public Exception {

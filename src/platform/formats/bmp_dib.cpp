@@ -92,7 +92,7 @@ void ReadV2Fields(ByteReader& in, InfoHeader& h) {
     h.redMask = in.U32();
     h.greenMask = in.U32();
     h.blueMask = in.U32();
-    h.headerHasColourMasks = true;
+    h.headerHasColorMasks = true;
 }
 
 void ReadV3Fields(ByteReader& in, InfoHeader& h) {
@@ -143,7 +143,7 @@ void PutMasked(uint8_t* out, uint32_t pixel, const Masks& m, bool keepAlpha, Dec
     }
 }
 
-void PutIndex(uint8_t* out, uint32_t index, const ColourTable& table) {
+void PutIndex(uint8_t* out, uint32_t index, const ColorTable& table) {
     const Rgb& c = table.entries[index];
     out[0] = c.b;
     out[1] = c.g;
@@ -151,8 +151,8 @@ void PutIndex(uint8_t* out, uint32_t index, const ColourTable& table) {
     out[3] = 0xFF;
 }
 
-void DecodeIndexedRow(const uint8_t* row, int64_t width, int bits, const ColourTable& table,
-                      uint8_t* out, DecodeResult& result) {
+void DecodeIndexedRow(const uint8_t* row, int64_t width, int bits, const ColorTable& table, uint8_t* out,
+                      DecodeResult& result) {
     // Pixels are packed from the most significant bits of each byte.
     const uint32_t valueMask = (1u << bits) - 1;
     uint32_t highest = result.highestIndex;
@@ -259,7 +259,7 @@ Masks ReadMasks(ByteReader& in, const InfoHeader& h) {
         green = h.bitCount == 16 ? 0x03E0 : 0xFF00;
         blue = h.bitCount == 16 ? 0x001F : 0xFF;
         alpha = h.bitCount == 16 ? 0 : 0xFF000000;
-    } else if (h.headerHasColourMasks) {
+    } else if (h.headerHasColorMasks) {
         red = h.redMask;
         green = h.greenMask;
         blue = h.blueMask;
@@ -287,14 +287,14 @@ Masks ReadMasks(ByteReader& in, const InfoHeader& h) {
     return m;
 }
 
-uint64_t StatedColourEntries(const InfoHeader& h) {
+uint64_t StatedColorEntries(const InfoHeader& h) {
     if (h.core) return h.bitCount <= 8 ? uint64_t{1} << h.bitCount : 0;
     if (h.colorsUsed != 0) return h.colorsUsed;
     return h.bitCount <= 8 ? uint64_t{1} << h.bitCount : 0;
 }
 
-ColourTable ReadColourTable(ByteReader& in, const InfoHeader& h, uint64_t entries) {
-    ColourTable table;
+ColorTable ReadColorTable(ByteReader& in, const InfoHeader& h, uint64_t entries) {
+    ColorTable table;
     const uint64_t entryBytes = h.core ? 3 : 4;
     // Check the whole table first: a forged count fails here, not after a long loop.
     if (entries > in.Remaining() / entryBytes) throw EReadError();
@@ -315,8 +315,8 @@ uint64_t StoredRowBytes(const InfoHeader& h) {
     return (uint64_t(h.width) * h.bitCount + 31) / 32 * 4;
 }
 
-DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& h, const Masks& masks,
-                             const ColourTable& table, PixelTarget& target) {
+DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& h, const Masks& masks, const ColorTable& table,
+                             PixelTarget& target) {
     DecodeResult result;
     const int64_t height = AbsoluteHeight(h);
     const size_t rowBytes = size_t(StoredRowBytes(h));
@@ -334,7 +334,7 @@ DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& h, const Masks& m
     return result;
 }
 
-DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColourTable& table,
+DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable& table,
                            PixelTarget& target) {
     DecodeResult result;
     const bool rle4 = h.compression == Compression::kRle4;

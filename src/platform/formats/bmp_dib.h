@@ -30,9 +30,9 @@ enum class Compression {
 // The information header, whatever its version, as the rest of the reader needs it.
 struct InfoHeader {
     uint32_t headerSize = 0;
-    bool core = false;       // 12-byte OS/2 1.x header: 16-bit sides, 3-byte colour entries
+    bool core = false;  // 12-byte OS/2 1.x header: 16-bit sides, 3-byte colour entries
     int64_t width = 0;
-    int64_t height = 0;      // as stored: negative means rows top first
+    int64_t height = 0;  // as stored: negative means rows top first
     uint16_t planes = 0;
     uint16_t bitCount = 0;
     Compression compression = Compression::kRgb;
@@ -40,8 +40,8 @@ struct InfoHeader {
     uint32_t colorsUsed = 0;
     // Colour masks that the header itself carries (V2 and later); used only with bit fields.
     uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
-    bool headerHasColourMasks = false;  // 52 bytes and more
-    bool headerHasAlphaMask = false;    // 56 bytes and more
+    bool headerHasColorMasks = false;  // 52 bytes and more
+    bool headerHasAlphaMask = false;   // 56 bytes and more
 };
 
 // Reads the information header at the reader's position, chaining by version: each step reads
@@ -86,7 +86,7 @@ struct Rgb {
 // The colour table, padded to 256 entries so that no index a pixel can hold escapes it;
 // missing entries are black. `count` is the number of entries the file really gives (at most
 // 1 << bitCount are kept).
-struct ColourTable {
+struct ColorTable {
     std::array<Rgb, 256> entries{};
     uint32_t count = 0;
 };
@@ -94,11 +94,11 @@ struct ColourTable {
 // Reads `entries` colour table entries (4 bytes each, 3 for core headers) and keeps the first
 // 1 << bitCount. Checks that the whole table lies in the data before reading any of it, so a
 // count beyond the file fails with EReadError without a long loop.
-ColourTable ReadColourTable(ByteReader& in, const InfoHeader& header, uint64_t entries);
+ColorTable ReadColorTable(ByteReader& in, const InfoHeader& header, uint64_t entries);
 
 // Entries in the colour table as the header states it: colorsUsed, 0 meaning 1 << bitCount for
 // 1 to 8 bits per pixel; images of more bits need none.
-uint64_t StatedColourEntries(const InfoHeader& header);
+uint64_t StatedColorEntries(const InfoHeader& header);
 
 // Bytes per stored row, padded to 4 bytes; computed in 64 bits (width < 2^31, bits <= 32).
 uint64_t StoredRowBytes(const InfoHeader& header);
@@ -123,13 +123,13 @@ struct DecodeResult {
 // Decodes the plain (uncompressed or bit-field) rows from `in`, which holds at least
 // StoredRowBytes × height bytes (the caller checks this before allocating).
 DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& header, const Masks& masks,
-                             const ColourTable& table, PixelTarget& target);
+                             const ColorTable& table, PixelTarget& target);
 
 // Decodes RLE8 or RLE4 data. The target must already hold the colour of skipped pixels (those
 // passed over by a delta or an early end of line or bitmap). Runs that would write past the end
 // of a row or past the last row, and deltas that leave the picture, make the data invalid
 // (EInvalidGraphic); data that ends before the end marker while rows remain is EReadError.
-DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& header, const ColourTable& table,
+DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& header, const ColorTable& table,
                            PixelTarget& target);
 
 }  // namespace dib

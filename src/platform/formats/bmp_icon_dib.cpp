@@ -3,7 +3,7 @@
 #include "platform/failures/failures.h"
 #include "platform/formats/bmp_dib.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/system/picture_size.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ IconImage ReadIconDib(std::span<const uint8_t> data) {
         throw EOutOfResources();
     const dib::Masks masks = dib::ReadMasks(in, header);
     // Indices beyond a short table show its padding, black, as Windows draws them.
-    const dib::ColourTable table = dib::ReadColourTable(in, header, dib::StatedColourEntries(header));
+    const dib::ColorTable table = dib::ReadColorTable(in, header, dib::StatedColorEntries(header));
 
     IconImage image;
     image.width = int(header.width);

@@ -20,8 +20,7 @@
 #include "platform/failures/failures.h"
 #include "platform/formats/bmp_dib.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/system/picture_size.h"
 
 namespace {
 
@@ -49,8 +48,8 @@ FileHeader ReadFileHeader(ByteReader& in) {
 
 // Colour table entries in the file. Core headers have no count: their table is full, unless
 // the pixels begin before its end (such files are common).
-uint64_t ColourEntries(const dib::InfoHeader& header, const FileHeader& fh, size_t tableStart) {
-    uint64_t entries = dib::StatedColourEntries(header);
+uint64_t ColorEntries(const dib::InfoHeader& header, const FileHeader& fh, size_t tableStart) {
+    uint64_t entries = dib::StatedColorEntries(header);
     if (header.bitCount > 8) return 0;  // the table of a direct-colour file is only a hint
     if (header.core && fh.pixelOffset >= tableStart)
         entries = std::min<uint64_t>(entries, (fh.pixelOffset - tableStart) / 3);
@@ -60,16 +59,15 @@ uint64_t ColourEntries(const dib::InfoHeader& header, const FileHeader& fh, size
 // The reader over the pixel data. For plain rows the whole of it must be in the file before
 // anything is allocated; run-length data may be short for a large picture, and is bounded by
 // the picture size check instead.
-ByteReader PixelData(ByteReader& in, const FileHeader& fh, const dib::InfoHeader& header,
-                     size_t headersEnd) {
+ByteReader PixelData(ByteReader& in, const FileHeader& fh, const dib::InfoHeader& header, size_t headersEnd) {
     if (fh.pixelOffset != 0) {
         if (fh.pixelOffset < headersEnd) throw EInvalidGraphic(kBitmapNotValid);
         in.Seek(fh.pixelOffset);
     }
     // A stated image size beyond the file is a file that has lost its end.
     if (header.imageSize > in.Remaining()) throw EReadError();
-    const bool runLengths = header.compression == dib::Compression::kRle8 ||
-                            header.compression == dib::Compression::kRle4;
+    const bool runLengths =
+        header.compression == dib::Compression::kRle8 || header.compression == dib::Compression::kRle4;
     if (runLengths) return header.imageSize ? in.Sub(header.imageSize) : in.Sub(in.Remaining());
     // Divide rather than multiply: row bytes (< 2^35) × height (< 2^31) could pass 64 bits.
     if (dib::StoredRowBytes(header) > in.Remaining() / uint64_t(dib::AbsoluteHeight(header)))
@@ -77,36 +75,34 @@ ByteReader PixelData(ByteReader& in, const FileHeader& fh, const dib::InfoHeader
     return in.Sub(in.Remaining());
 }
 
-// Makes `bitmap` width × height in the screen's format. A picture that cannot be held fails as
-// the system does when it cannot make a bitmap: out of memory.
-void AllocateBitmap(TBitmap& bitmap, const dib::InfoHeader& header) {
+// Asks for the rows of the picture. A picture that cannot be held fails as the system does
+// when it cannot make a bitmap: out of memory.
+BmpRows AllocateRows(const BmpRowSource& rows, const dib::InfoHeader& header) {
     const int64_t height = dib::AbsoluteHeight(header);
     if (!PictureFits(header.width, height)) RaiseLastOSError(ENOMEM);
     try {
-        bitmap.SetSize(0, 0);
-        bitmap.SetPixelFormat(kScreenPixelFormat);
-        bitmap.SetSize(int(header.width), int(height));
+        return rows(int(header.width), int(height));
     } catch (const EOutOfResources&) {
         RaiseLastOSError(ENOMEM);
     }
 }
 
-class BitmapTarget : public dib::PixelTarget {
+class RowsTarget : public dib::PixelTarget {
 public:
-    explicit BitmapTarget(TBitmap& bitmap) : bitmap_(bitmap) {}
-    uint8_t* Row(int y) override { return bitmap_.ScanLine(y); }
+    explicit RowsTarget(const BmpRows& rows) : rows_(rows) {}
+    uint8_t* Row(int y) override { return rows_.firstRow + size_t(y) * rows_.stride; }
     bool KeepsAlpha() const override { return false; }
 
 private:
-    TBitmap& bitmap_;
+    BmpRows rows_;
 };
 
 // Every pixel in colour table entry 0, the colour of pixels that run-length data skips.
-void FillWithFirstEntry(TBitmap& bitmap, const dib::ColourTable& table) {
+void FillWithFirstEntry(RowsTarget& target, int width, int height, const dib::ColorTable& table) {
     const dib::Rgb c = table.entries[0];
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = target.Row(y);
+        for (int x = 0; x < width; ++x) {
             row[4 * x] = c.b;
             row[4 * x + 1] = c.g;
             row[4 * x + 2] = c.r;
@@ -117,26 +113,23 @@ void FillWithFirstEntry(TBitmap& bitmap, const dib::ColourTable& table) {
 
 }  // namespace
 
-void ReadBmp(std::span<const uint8_t> file, TBitmap& bitmap) {
+void ReadBmp(std::span<const uint8_t> file, const BmpRowSource& rows) {
     ByteReader in(file);
     const FileHeader fh = ReadFileHeader(in);
     const dib::InfoHeader header = dib::ReadInfoHeader(in);
     if (!dib::IsInfoHeaderValid(header)) throw EInvalidGraphic(kBitmapNotValid);
     const dib::Masks masks = dib::ReadMasks(in, header);
     const size_t headersEnd = in.Position();
-    const dib::ColourTable table =
-        dib::ReadColourTable(in, header, ColourEntries(header, fh, headersEnd));
+    const dib::ColorTable table = dib::ReadColorTable(in, header, ColorEntries(header, fh, headersEnd));
     ByteReader pixels = PixelData(in, fh, header, headersEnd);
 
-    AllocateBitmap(bitmap, header);
-    BitmapTarget target(bitmap);
+    RowsTarget target(AllocateRows(rows, header));
     dib::DecodeResult result;
     if (header.compression == dib::Compression::kRle8 || header.compression == dib::Compression::kRle4) {
-        FillWithFirstEntry(bitmap, table);
+        FillWithFirstEntry(target, int(header.width), int(dib::AbsoluteHeight(header)), table);
         result = dib::DecodeRleRows(pixels, header, table, target);
     } else {
         result = dib::DecodePlainRows(pixels, header, masks, table, target);
     }
-    if (header.bitCount <= 8 && result.highestIndex >= table.count)
-        throw EInvalidGraphic(kBitmapNotValid);
+    if (header.bitCount <= 8 && result.highestIndex >= table.count) throw EInvalidGraphic(kBitmapNotValid);
 }

@@ -2,16 +2,27 @@
 // (bmp_dib.h) from their own entry, bmp_icon_dib.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
-class TBitmap;
+// Rows of width × height 4-byte pixels (B, G, R, 0xFF) to decode into, top row first.
+struct BmpRows {
+    uint8_t* firstRow = nullptr;
+    size_t stride = 0;
+};
+
+// Hands over the rows for a width × height picture (both above 0). Throws EOutOfResources when
+// it cannot.
+using BmpRowSource = std::function<BmpRows(int width, int height)>;
 
 // Decodes a whole .bmp file (14-byte file header, information header of any version, colour
-// table, pixels plain or run-length coded) into `bitmap`, in the screen's pixel format with the
-// fourth byte of every pixel 0xFF. Throws EInvalidGraphic (kBitmapNotValid) for a header not
-// beginning with "BM", a plane count other than 1 or data that makes no bitmap; EReadError when
-// the file ends before its colour table or pixels (checked before anything is allocated); and
-// EOSError for out of memory when a complete file's picture is beyond what can be held. After
-// a failure `bitmap` holds no meaningful picture; its caller discards it.
-void ReadBmp(std::span<const uint8_t> file, TBitmap& bitmap);
+// table, pixels plain or run-length coded) into the rows `rows` hands over, which it asks for
+// once, after every check of the file, with the fourth byte of every pixel 0xFF.
+// Throws EInvalidGraphic (kBitmapNotValid) for a header not beginning with "BM", a plane count
+// other than 1 or data that makes no bitmap; EReadError when the file ends before its colour
+// table or pixels (checked before anything is allocated); and EOSError for out of memory when a
+// complete file's picture is beyond what can be held. After a failure the rows hold no
+// meaningful picture; their owner discards them.
+void ReadBmp(std::span<const uint8_t> file, const BmpRowSource& rows);

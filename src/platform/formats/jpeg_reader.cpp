@@ -10,7 +10,7 @@
 #include <csetjmp>
 
 #include "platform/failures/failures.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/system/picture_size.h"
 
 namespace {
 
@@ -233,7 +233,6 @@ Outcome RunHeaderReader(const uint8_t* data, size_t size, JpegHeader* header, in
     jpeg_read_header(&cinfo, TRUE);
     header->width = int(cinfo.image_width);
     header->height = int(cinfo.image_height);
-    header->components = cinfo.num_components;
     jpeg_destroy_decompress(&cinfo);
     return Outcome::kDone;
 }

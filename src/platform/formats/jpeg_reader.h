@@ -14,7 +14,6 @@ inline constexpr int kMaxProgressiveScans = 500;
 struct JpegHeader {
     int width = 0;
     int height = 0;
-    int components = 0;
 };
 
 // Reads the header (up to the first scan) for the size. Throws EJPEG with libjpeg's message

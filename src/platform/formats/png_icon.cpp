@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/failures/failures.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/system/picture_size.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "platform/graphics/bitmap.h"
 
-#include <immintrin.h>
-
 #include <cstring>
 #include <utility>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/bmp_reader.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/row_kernels_ssse3.h"
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
@@ -16,8 +15,12 @@ size_t TBitmap::RowBytes(int width, TPixelFormat format) {
     return (size_t(width) * size_t(BytesPerPixel(format)) + 3) & ~size_t{3};
 }
 
-void TBitmap::SetWidth(int width) { SetSize(width, height_); }
-void TBitmap::SetHeight(int height) { SetSize(width_, height); }
+void TBitmap::SetWidth(int width) {
+    SetSize(width, height_);
+}
+void TBitmap::SetHeight(int height) {
+    SetSize(width_, height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     if (width == width_ && height == height_) return;
@@ -39,7 +42,7 @@ void TBitmap::Resize(int width, int height) {
     height_ = height;
 }
 
-void TBitmap::FillPendingWhite() {
+void TBitmap::FillPendingWhite() const {
     if (!whitePending_) return;
     std::memset(pixels_.data(), 0xFF, pixels_.size());
     whitePending_ = false;
@@ -50,61 +53,6 @@ namespace {
 // 4-byte pixels to 3-byte pixels within one buffer. Each target row starts at or before its
 // source row and each target pixel at or before its source pixel, so a forward pass never
 // overwrites bytes it has yet to read.
-// Sixteen pixels at a time with SSSE3 byte shuffles; returns how many pixels it packed. All 64
-// source bytes of a group are loaded before its 48 target bytes are stored, and those end before
-// the next group's first source byte.
-__attribute__((target("ssse3"))) int Pack32To24Ssse3(const uint8_t* src, uint8_t* dst, int width) {
-    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const uint8_t* in = src + 4 * size_t(x);
-        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), drop);
-        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), drop);
-        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)), drop);
-        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48)), drop);
-        uint8_t* out = dst + 3 * size_t(x);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                         _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-                         _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
-    }
-    return x;
-}
-
-// 3-byte pixels to 4-byte pixels with the unused byte at 0xFF, sixteen at a time; returns how
-// many pixels it widened. Reads exactly the 48 source bytes of each group.
-__attribute__((target("ssse3"))) int Widen24To32Ssse3(const uint8_t* src, uint8_t* dst, int width) {
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const uint8_t* in = src + 3 * size_t(x);
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
-        // Pixels 0-3 start at byte 0 of a, 4-7 at byte 12, 8-11 at byte 24 (8 of b), 12-15 at 36.
-        const __m128i p0 = a;
-        const __m128i p1 = _mm_alignr_epi8(b, a, 12);
-        const __m128i p2 = _mm_alignr_epi8(c, b, 8);
-        const __m128i p3 = _mm_srli_si128(c, 4);
-        uint8_t* out = dst + 4 * size_t(x);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(p0, spread), opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                         _mm_or_si128(_mm_shuffle_epi8(p1, spread), opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-                         _mm_or_si128(_mm_shuffle_epi8(p2, spread), opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48),
-                         _mm_or_si128(_mm_shuffle_epi8(p3, spread), opaque));
-    }
-    return x;
-}
-
-bool HasSsse3() {
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    return ssse3;
-}
-
 void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, size_t toStride,
                        const TBitmap::RowVisitor& visit) {
     for (int y = 0; y < height; ++y) {
@@ -151,7 +99,9 @@ void CopyRow(const uint8_t* src, TPixelFormat from, uint8_t* dst, TPixelFormat t
 
 }  // namespace
 
-void TBitmap::SetPixelFormat(TPixelFormat format) { SetPixelFormat(format, nullptr); }
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    SetPixelFormat(format, nullptr);
+}
 
 void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit) {
     if (format == format_) {
@@ -179,10 +129,18 @@ void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit) {
     Changed();
 }
 
-uint8_t* TBitmap::ScanLine(int row) {
+uint8_t* TBitmap::RowAddress(int row) const {
     if (row < 0 || row >= height_ || Empty()) throw EInvalidOperation("Scan line index out of range");
     FillPendingWhite();
     return pixels_.data() + size_t(row) * BytesPerLine();
+}
+
+uint8_t* TBitmap::ScanLine(int row) {
+    return RowAddress(row);
+}
+
+const uint8_t* TBitmap::ScanLine(int row) const {
+    return RowAddress(row);
 }
 
 bool TBitmap::CoveredBy(int64_t left, int64_t top, int64_t width, int64_t height) const {
@@ -200,8 +158,6 @@ void TBitmap::FillWhite() {
     whitePending_ = pixels_.size() > 0;
     FillPendingWhite();
 }
-
-const uint8_t* TBitmap::ScanLine(int row) const { return const_cast<TBitmap*>(this)->ScanLine(row); }
 
 TCanvas& TBitmap::Canvas() {
     if (!canvas_) canvas_ = std::make_unique<TCanvas>(*this);
@@ -235,7 +191,14 @@ void TBitmap::LoadFromBytes(std::vector<uint8_t> bytes) {
     if (bytes.empty()) {
         Resize(0, 0);
     } else {
-        ReadBmp(bytes, *this);
+        // The reader asks for rows once the file has passed its checks: the bitmap is then made
+        // anew in the screen's format.
+        ReadBmp(bytes, [this](int width, int height) {
+            SetSize(0, 0);
+            SetPixelFormat(kScreenPixelFormat);
+            SetSize(width, height);
+            return BmpRows{ScanLine(0), BytesPerLine()};
+        });
     }
     Changed();
 }

@@ -80,14 +80,17 @@ public:
 
 private:
     void Resize(int width, int height);
-    void FillPendingWhite();
+    // Reading the pixels of a const bitmap also pays the white it owes, hence the mutable
+    // members below.
+    void FillPendingWhite() const;
+    uint8_t* RowAddress(int row) const;
 
     int width_ = 0;
     int height_ = 0;
     TPixelFormat format_ = kScreenPixelFormat;
-    PixelBuffer pixels_;
+    mutable PixelBuffer pixels_;
     // The pixels are still to be made white: sizing leaves that to the first access, so that a
     // bitmap drawn over whole right away is written once instead of twice.
-    bool whitePending_ = false;
+    mutable bool whitePending_ = false;
     std::unique_ptr<TCanvas> canvas_;
 };

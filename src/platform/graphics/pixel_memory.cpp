@@ -1,33 +1,15 @@
 #include "platform/graphics/pixel_memory.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <utility>
 
 #include "platform/failures/failures.h"
 
 namespace {
 
-constexpr int64_t kMaxCountablePixels = std::numeric_limits<int32_t>::max();
-
 // Blocks smaller than this come cheaply from the allocator's own free lists.
 constexpr size_t kSpareMinimum = size_t{1} << 20;
-
-int64_t MeasuredPixelLimit() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    uint64_t bytes = (pages > 0 && pageSize > 0) ? uint64_t(pages) * uint64_t(pageSize) : 0;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        bytes = std::min<uint64_t>(bytes, limit.rlim_cur);
-    return std::min<int64_t>(kMaxCountablePixels, int64_t(bytes / kBytesPerPixelBudget));
-}
-
-int64_t injectedLimit = 0;
 
 struct Spare {
     uint8_t* data = nullptr;
@@ -37,22 +19,9 @@ struct Spare {
 
 }  // namespace
 
-int64_t MaxPicturePixels() {
-    static const int64_t measured = MeasuredPixelLimit();
-    return injectedLimit > 0 ? injectedLimit : measured;
+size_t SparePixelMemory() {
+    return spare.capacity;
 }
-
-void SetMaxPicturePixels(int64_t pixels) {
-    injectedLimit = pixels > 0 ? std::min(pixels, kMaxCountablePixels) : 0;
-}
-
-bool PictureFits(int64_t width, int64_t height) {
-    if (width < 0 || height < 0) return false;
-    if (width == 0 || height == 0) return true;
-    return width <= MaxPicturePixels() / height;
-}
-
-size_t SparePixelMemory() { return spare.capacity; }
 
 void DropSparePixelMemory() {
     std::free(std::exchange(spare.data, nullptr));
@@ -74,7 +43,9 @@ PixelBuffer::PixelBuffer(size_t bytes) {
     size_ = bytes;
 }
 
-PixelBuffer::~PixelBuffer() { Release(); }
+PixelBuffer::~PixelBuffer() {
+    Release();
+}
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),

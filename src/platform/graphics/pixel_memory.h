@@ -1,4 +1,4 @@
-// Pixel memory: the limit on picture size and the buffers that hold pixels.
+// Pixel memory: the buffers that hold pixels (the limit on picture size comes with it).
 //
 // Fresh memory is expensive (each new page is faulted in and zeroed by the kernel), and every
 // button press makes a new bitmap of the picture's size. So the buffer of a released bitmap is
@@ -9,21 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The largest picture, in pixels, that the program makes a bitmap of: the smaller of
-// 2^31 - 1 (the histogram's counts are signed 32-bit) and what the machine's memory can hold
-// at kBytesPerPixelBudget bytes per pixel. Measured once, at first use.
-int64_t MaxPicturePixels();
-
-// Tests and fuzzing set a small limit; 0 restores the measured one.
-void SetMaxPicturePixels(int64_t pixels);
-
-// Each pixel of a picture may be held by two 4-byte bitmaps during a conversion and by a
-// decoder's own buffer meanwhile; 16 bytes per pixel leaves room for all of them and for the
-// rest of the process.
-inline constexpr int64_t kBytesPerPixelBudget = 16;
-
-// True when a width × height picture is within MaxPicturePixels (both sides non-negative).
-bool PictureFits(int64_t width, int64_t height);
+#include "platform/system/picture_size.h"
 
 // An owned, uninitialised block of pixel memory. Move-only.
 class PixelBuffer {

@@ -10,15 +10,15 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "platform/failures/failures.h"
+#include "platform/widgets/application_texts.h"
 #include "platform/widgets/object.h"
 
+class QWidget;
 class TForm;
 
 // The busy cursor while a handler works. Setting and restoring it processes no events, so
@@ -31,28 +31,13 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The text the failure box shows for `message`: a full stop is appended when the message is
-// not empty and its last byte's code is above that of "." (so every UTF-8 character beyond
-// ASCII gets one, as do letters, digits, "?" and ":").
-std::string FailureBoxText(const std::string& message);
-
-// The application title for the program file at `path`: the part after the last "/", cut at
-// its first ".", the first character kept, the rest in lower case.
-QString TitleFromProgramPath(const std::string& path);
-
-// The real path of the running program file.
-std::string ProgramFilePath();
-
-// The text that names a failure of a kind other than Exception, for the exception in flight.
-std::string ExternalExceptionText();
-
 // Exit status of a program whose start-up failed.
 inline constexpr int kStartupFailureStatus = 1;
 
 class TApplication {
 public:
-    // Needs a QApplication. Applies the look every window of the program shares (one widget
-    // style, the button-face palette, the window font) so that no desktop theme changes it.
+    // Needs a QApplication. Applies the look every window of the program shares (look.h) so
+    // that no desktop theme changes it.
     explicit TApplication(QString title);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -69,6 +54,7 @@ public:
     // during construction already finds it there), then constructs it. On a failure the
     // reference is null again and the failure passes on. Then the window's OnCreate handler runs
     // inside the dispatch boundary, and its system window is created at once.
+    // (Defined in form.h, beside the window it makes.)
     template <typename Form>
     void CreateForm(Form*& reference);
 
@@ -109,34 +95,17 @@ public:
     int RunProtected(const std::function<void()>& startAndRun) noexcept;
 
 private:
-    void Adopt(std::unique_ptr<TForm> form);
+    // Takes ownership of a constructed window (`form` seen as the widget it is); the first one
+    // becomes the main window. The application knows its windows as widgets only.
+    void Adopt(QWidget* window, TForm* form);
 
     QString title_;
-    std::vector<std::unique_ptr<TForm>> forms_;
+    std::vector<std::unique_ptr<QWidget>> windows_;
     TForm* mainForm_ = nullptr;
+    QWidget* mainWindow_ = nullptr;
     bool terminated_ = false;
     FailurePresenter presenter_;
 };
 
 // The application object; set while one exists.
 extern TApplication* Application;
-
-// Implemented after TForm is complete.
-#include "platform/widgets/form.h"
-
-template <typename Form>
-void TApplication::CreateForm(Form*& reference) {
-    static_assert(std::is_base_of_v<TForm, Form>);
-    void* memory = ::operator new(sizeof(Form));
-    reference = static_cast<Form*>(memory);
-    try {
-        new (memory) Form(this);
-    } catch (...) {
-        reference = nullptr;
-        ::operator delete(memory);
-        throw;
-    }
-    Form* form = reference;
-    Adopt(std::unique_ptr<TForm>(form));
-    form->DoCreate();
-}

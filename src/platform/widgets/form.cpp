@@ -2,151 +2,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
-#include <set>
 
 #include "platform/controls/image.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/image_area.h"
-
-// ---- TButton ----
-
-TButton::TButton(QWidget* parent, const std::string& name) : QPushButton(parent) {
-    setObjectName(QString::fromStdString(name));
-    // The focused button is the one Enter presses, and it shows the default-button border
-    // while it has the focus: auto-default gives both outside a dialog too.
-    setAutoDefault(true);
-    setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QPushButton::clicked, this, [this] {
-        Application->Dispatch([this] {
-            if (OnClick) OnClick(this);
-        });
-    });
-}
-
-void TButton::SetCaption(const std::string& caption) {
-    QString text = QString::fromStdString(caption);
-    text.replace(QLatin1Char('&'), QLatin1String("&&"));
-    setText(text);
-}
-
-// ---- Menu ----
-
-TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
-    items_.push_back(std::move(item));
-    return items_.back().get();
-}
-
-TMenuItem* TMainMenu::Add(std::unique_ptr<TMenuItem> item) {
-    items_.push_back(std::move(item));
-    return items_.back().get();
-}
-
-std::vector<QString> MenuLevelTexts(const std::vector<std::string>& captions) {
-    std::set<QChar> taken;
-    std::vector<QString> texts;
-    texts.reserve(captions.size());
-    for (const std::string& caption : captions) {
-        const QString plain = QString::fromStdString(caption);
-        if (caption == "-") {
-            texts.push_back(plain);
-            continue;
-        }
-        qsizetype keyAt = -1;
-        for (qsizetype i = 0; i < plain.size(); ++i) {
-            const QChar c = plain[i];
-            const char16_t u = c.toUpper().unicode();
-            const bool eligible = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z');
-            if (eligible && !taken.count(QChar(u))) {
-                taken.insert(QChar(u));
-                keyAt = i;
-                break;
-            }
-        }
-        QString text;
-        for (qsizetype i = 0; i < plain.size(); ++i) {
-            if (i == keyAt) text += QLatin1Char('&');
-            if (plain[i] == QLatin1Char('&'))
-                text += QLatin1String("&&");
-            else
-                text += plain[i];
-        }
-        texts.push_back(text);
-    }
-    return texts;
-}
-
-namespace {
-
-std::vector<std::string> CaptionsOf(const std::vector<std::unique_ptr<TMenuItem>>& items) {
-    std::vector<std::string> captions;
-    for (const auto& item : items) captions.push_back(item->Caption());
-    return captions;
-}
-
-void WireItem(QAction* action, TMenuItem* item) {
-    item->SetAction(action);
-    action->setObjectName(QString::fromStdString(item->Name()));
-    QObject::connect(action, &QAction::triggered, action, [item] {
-        Application->Dispatch(
-            [item] {
-                if (item->OnClick) item->OnClick(item);
-            },
-            item->ShowsDialog ? TApplication::Busy::No : TApplication::Busy::Yes);
-    });
-}
-
-void BuildSubmenu(QMenu* menu, const std::vector<std::unique_ptr<TMenuItem>>& items) {
-    const std::vector<QString> texts = MenuLevelTexts(CaptionsOf(items));
-    for (size_t i = 0; i < items.size(); ++i) {
-        TMenuItem* item = items[i].get();
-        if (item->IsSeparator()) {
-            item->SetAction(menu->addSeparator());
-        } else if (!item->Items().empty()) {
-            QMenu* sub = menu->addMenu(texts[i]);
-            item->SetAction(sub->menuAction());
-            BuildSubmenu(sub, item->Items());
-        } else {
-            WireItem(menu->addAction(texts[i]), item);
-        }
-    }
-}
-
-}  // namespace
-
-// ---- TOpenDialog ----
-
-bool TOpenDialog::Execute() {
-    // Qt's own dialog, not the desktop's, so that it behaves the same everywhere. AnyFile
-    // accepts a typed name of a file that does not exist; the load then reports it.
-    QFileDialog dialog(owner_);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
-    if (!FileName.empty()) {
-        const QFileInfo last(QFile::decodeName(QByteArray::fromStdString(FileName)));
-        dialog.setDirectory(last.absolutePath());
-        dialog.selectFile(last.fileName());
-    }
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return false;
-    FileName = QFile::encodeName(chosen.first()).toStdString();
-    return true;
-}
-
-// ---- TForm ----
 
 TForm::TForm(TApplication* owner) : QMainWindow(nullptr), owner_(owner) {
     setFocusPolicy(Qt::NoFocus);
@@ -246,21 +112,7 @@ void TForm::SetTabOrder(const std::vector<TButton*>& order) {
 }
 
 void TForm::SetMenu(TMainMenu& menu) {
-    QMenuBar* bar = menuBar();
-    const std::vector<QString> texts = MenuLevelTexts(CaptionsOf(menu.Items()));
-    for (size_t i = 0; i < menu.Items().size(); ++i) {
-        TMenuItem* item = menu.Items()[i].get();
-        if (item->IsSeparator()) {
-            item->SetAction(bar->addSeparator());
-        } else if (!item->Items().empty()) {
-            QMenu* sub = bar->addMenu(texts[i]);
-            sub->setObjectName(QString::fromStdString(item->Name()));
-            item->SetAction(sub->menuAction());
-            BuildSubmenu(sub, item->Items());
-        } else {
-            WireItem(bar->addAction(texts[i]), item);
-        }
-    }
+    BuildMenuBar(menuBar(), menu);
 }
 
 void TForm::EnterMenuBar() {

@@ -6,10 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "platform/failures/failures.h"
 #include "platform/graphics/bitmap.h"
-#include "platform/graphics/canvas.h"
-#include "platform/graphics/pixel_memory.h"
 
 namespace {
 
@@ -50,7 +47,7 @@ TImageArea::~TImageArea() {
 void TImageArea::ControlInvalidated(TControl&) {
     // Every change of the picture comes through here; a rendering made of the old graphic,
     // or the memory of its failure, no longer holds.
-    ForgetRendering();
+    rendering_.Forget();
     update();
 }
 
@@ -64,11 +61,6 @@ void TImageArea::ControlBoundsChanged(TControl&) {
     if (OnBoundsChanged) OnBoundsChanged();
 }
 
-void TImageArea::ForgetRendering() {
-    rendered_.reset();
-    renderFailed_ = false;
-}
-
 void TImageArea::paintEvent(QPaintEvent* event) {
     // Nothing may unwind into Qt's paint machinery: a picture that cannot be drawn paints
     // nothing.
@@ -80,33 +72,9 @@ void TImageArea::paintEvent(QPaintEvent* event) {
 }
 
 void TImageArea::Paint(QPainter& painter, const QRect& exposed) {
-    const TBitmap* bitmap = PaintableBitmap();
+    const TBitmap* bitmap = rendering_.BitmapOf(image_.Picture().Graphic());
     if (!bitmap) return;
     PaintBitmap(painter, *bitmap, exposed);
-}
-
-const TBitmap* TImageArea::PaintableBitmap() {
-    TGraphic* graphic = image_.Picture().Graphic();
-    if (!graphic || graphic->Empty()) return nullptr;
-    if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return bitmap;
-    if (rendered_) return rendered_.get();
-    if (renderFailed_) return nullptr;
-
-    // A JPEG, icon or metafile is rendered once onto a white bitmap of its size, the same way
-    // the conversion to a bitmap draws it, and the result is kept until the picture changes.
-    // One that fails (undecodable data, or too large to hold) is not tried again on every
-    // repaint.
-    try {
-        if (!PictureFits(graphic->Width(), graphic->Height())) throw EOutOfResources();
-        auto rendered = std::make_unique<TBitmap>();
-        rendered->SetSize(graphic->Width(), graphic->Height());
-        rendered->Canvas().Draw(0, 0, graphic);
-        rendered_ = std::move(rendered);
-    } catch (...) {
-        renderFailed_ = true;
-        return nullptr;
-    }
-    return rendered_.get();
 }
 
 void PaintBitmap(QPainter& painter, const TBitmap& bitmap, const QRect& exposed) {

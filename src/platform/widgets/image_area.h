@@ -4,10 +4,10 @@
 
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/controls/image.h"
+#include "platform/widgets/render_cache.h"
 
 class TBitmap;
 class QPainter;
@@ -27,7 +27,7 @@ public:
 
     // True while a graphic that is not a bitmap is known to fail drawing; cleared on the next
     // change of the picture.
-    bool RenderingFailed() const { return renderFailed_; }
+    bool RenderingFailed() const { return rendering_.Failed(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,14 +38,11 @@ private:
     void ControlBoundsChanged(TControl& control) override;
 
     void Paint(QPainter& painter, const QRect& exposed);
-    // The bitmap to paint: the picture's own bitmap, or the cached rendering of another kind
-    // of graphic; null when there is nothing to paint.
-    const TBitmap* PaintableBitmap();
-    void ForgetRendering();
 
     TImage image_;
-    std::unique_ptr<TBitmap> rendered_;
-    bool renderFailed_ = false;
+    // What is painted: the picture's own bitmap, or the rendering of another kind of graphic,
+    // made when the area is first drawn.
+    TRenderCache rendering_;
 };
 
 // Draws the part of `bitmap` that falls in `exposed` (widget coordinates, bitmap at the

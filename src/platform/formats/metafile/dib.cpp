@@ -6,7 +6,7 @@
 
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/system/picture_size.h"
 
 namespace metafile {
 namespace {
