@@ -196,7 +196,7 @@ def main():
             boxes += program.settle()
             if program.proc.poll() is not None:
                 raise RuntimeError("the program ended after %d operations" % (i + 1))
-            if i == 99:
+            if i == min(99, operations - 1):
                 warm_rss = rss_kib(program.proc.pid)
         program.load(small)
         program.settle()
@@ -207,7 +207,7 @@ def main():
         status = program.exit()
         print("operations: %d (%s), failure boxes dismissed: %d" %
               (operations, ", ".join("%s %d" % kv for kv in counts.items()), boxes))
-        print("resident memory: start %d KiB, after 100 operations %d KiB, end %d KiB (bound %d KiB)"
+        print("resident memory: start %d KiB, once warm %d KiB, end %d KiB (bound %d KiB)"
               % (start_rss, warm_rss, end_rss, warm_rss + MEMORY_SLACK // 1024))
         print("exit status after File > Exit: %d" % status)
         ok = status == 0 and end_rss <= warm_rss + MEMORY_SLACK // 1024
