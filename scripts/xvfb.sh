@@ -47,7 +47,7 @@ xvfb_kill() {
     sleep 0.1
   done
   kill -0 "$XVFB_PID" 2>/dev/null && kill -KILL "$XVFB_PID" 2>/dev/null
-  wait "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
 }
 
