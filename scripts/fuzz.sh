@@ -12,16 +12,21 @@ scripts/build.sh sanitize
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$(pwd)/tests/support/lsan.supp
 
-# The seed folders that exist, as the build lists them.
+# The seed folders the build lists (each must be there) and the target's regression inputs.
 seeds_of() {
   local dir
-  while IFS= read -r dir; do [ -d "$dir" ] && echo "$dir"; done < "build/sanitize/fuzz/seeds_$1.txt"
+  while IFS= read -r dir; do
+    [ -d "$dir" ] || { echo "seed folder $dir is missing" >&2; return 1; }
+    echo "$dir"
+  done < "build/sanitize/fuzz/seeds_$1.txt"
+  [ ! -d "tests/data/regressions/$1" ] || echo "tests/data/regressions/$1"
 }
 
 run_one() {
-  local t=$1 out=fuzz-out/$1
+  local t=$1 out=fuzz-out/$1 seeds
   mkdir -p "$out/corpus"
-  mapfile -t seeds < <(seeds_of "$t")
+  seeds=$(seeds_of "$t") || { echo "== $t: not fuzzed"; return 1; }
+  mapfile -t seeds <<<"$seeds"
   build/sanitize/fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
     -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" >"$out/log.txt" 2>&1 || true
   echo "== $t: $(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \

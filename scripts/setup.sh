@@ -12,6 +12,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # the real program under a virtual display
   xvfb xdotool x11-utils imagemagick
+  # the Debian package and the checks of its desktop entry and metainfo
+  dpkg-dev file desktop-file-utils appstream
   # look-alikes of the Windows fonts the window and metafiles name
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
 )

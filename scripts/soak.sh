@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release
-exec /usr/bin/python3 tests/soak/soak.py build/release/src/app/vesplin "$(pwd)/tests/data/corpus" "${1:-1000}"
+exec scripts/xvfb.sh -s 1280x1024x24 /usr/bin/python3 tests/soak/soak.py build/release/src/app/vesplin "$(pwd)/tests/data/corpus" "${1:-1000}"

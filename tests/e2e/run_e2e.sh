@@ -13,32 +13,33 @@ program=$1
 check=$2
 out=${3:-$PWD/e2e}
 
-for tool in Xvfb xdotool import; do
+# The shared helper that starts a virtual X server and waits until it answers.
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+xvfb_tools_present || exit 77
+for tool in xdotool import; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 
 mkdir -p "$out"
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; echo "program output:"; cat "$work/program.log" 2>/dev/null; exit 1; }
+# Every failure shows what the program printed and what the server logged.
+fail() {
+  echo "FAIL: $*"
+  echo "program output:"
+  cat "$work/program.log" 2>/dev/null
+  xvfb_report
+  exit 1
+}
 
-# Xvfb picks a free display number itself and reports it on the given descriptor.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
-echo "display $DISPLAY"
+xvfb_start 1024x768x24 || { echo "FAIL: no X server answered"; exit 1; }
 
 # A home of its own, so that nothing of the user's desktop settings reaches the program.
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
@@ -49,11 +50,12 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 "$program" -platform offscreen --unknown-option some-file.bmp >"$work/program.log" 2>&1 &
 app_pid=$!
 
+# A sanitizer build on a busy machine may take a while to show its window.
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window=$(xdotool search --name '^Form1$' 2>/dev/null | head -n1)
   [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/program.log")"
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window with the caption Form1"

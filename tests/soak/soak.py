@@ -1,6 +1,9 @@
 #!/usr/bin/python3
 """Long use of the real program under Xvfb.
 
+Usage: soak.py VESPLIN CORPUS OPERATIONS, on the display DISPLAY names (scripts/soak.sh starts
+a virtual one with scripts/xvfb.sh and prints the server's log when this fails).
+
 Starts the program on a virtual display and performs a number of mixed operations, chosen at
 random with a fixed seed: loads of good and broken picture files (the corpora under tests/data/corpus, copies
 cut short, a wrong extension, a missing file), "to Gray", "RGB Histogram", and the
@@ -41,13 +44,11 @@ def rss_kib(pid):
 
 
 class Program:
-    def __init__(self, binary, display):
-        self.env = dict(os.environ, DISPLAY=display)
-        os.environ["DISPLAY"] = display
-        self.proc = subprocess.Popen([binary], env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE)
+    def __init__(self, binary, output):
+        with open(output, "wb") as log:
+            self.proc = subprocess.Popen([binary], stdout=log, stderr=subprocess.STDOUT)
         self.window = None
-        for _ in range(100):
+        for _ in range(300):
             out = run("xdotool", "search", "--onlyvisible", "--name", "^Form1$", check=False)
             if out:
                 self.window = out.split()[0]
@@ -149,17 +150,30 @@ def picture_files(corpus, scratch):
     return good, broken
 
 
+def print_output(path):
+    print("program output:")
+    try:
+        with open(path, errors="replace") as log:
+            sys.stdout.write(log.read())
+    except OSError:
+        print("(none)")
+    sys.stdout.flush()
+
+
 def main():
     binary, corpus, operations = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    display = ":%d" % (90 + os.getpid() % 100)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.environ.get("DISPLAY"):
+        print("no DISPLAY: run this through scripts/soak.sh", file=sys.stderr)
+        return 2
     scratch = tempfile.mkdtemp(prefix="vesplin-soak-")
+    output = os.path.join(scratch, "program.log")
+    program = None
     try:
-        time.sleep(1)
         good, broken = picture_files(corpus, scratch)
+        if not good:
+            raise RuntimeError("no picture files under " + corpus)
         small = next(p for p in good if p.endswith("pal8.bmp"))
-        program = Program(binary, display)
+        program = Program(binary, output)
         program.settle()
         start_rss = rss_kib(program.proc.pid)
         rng = random.Random(1)
@@ -182,7 +196,7 @@ def main():
             boxes += program.settle()
             if program.proc.poll() is not None:
                 raise RuntimeError("the program ended after %d operations" % (i + 1))
-            if i == 99:
+            if i == min(99, operations - 1):
                 warm_rss = rss_kib(program.proc.pid)
         program.load(small)
         program.settle()
@@ -193,14 +207,22 @@ def main():
         status = program.exit()
         print("operations: %d (%s), failure boxes dismissed: %d" %
               (operations, ", ".join("%s %d" % kv for kv in counts.items()), boxes))
-        print("resident memory: start %d KiB, after 100 operations %d KiB, end %d KiB (bound %d KiB)"
+        print("resident memory: start %d KiB, once warm %d KiB, end %d KiB (bound %d KiB)"
               % (start_rss, warm_rss, end_rss, warm_rss + MEMORY_SLACK // 1024))
         print("exit status after File > Exit: %d" % status)
         ok = status == 0 and end_rss <= warm_rss + MEMORY_SLACK // 1024
         print("soak passed" if ok else "soak FAILED")
+        if not ok:
+            print_output(output)
         return 0 if ok else 1
+    except Exception as error:
+        print("soak FAILED: %s" % error)
+        print_output(output)
+        return 1
     finally:
-        xvfb.terminate()
+        if program and program.proc.poll() is None:
+            program.proc.kill()
+            program.proc.wait()
         shutil.rmtree(scratch, ignore_errors=True)
 
 

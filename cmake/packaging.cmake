@@ -1,0 +1,24 @@
+# `cpack -G DEB` in a build folder makes build/<kind>/vesplin_<version>-1_<arch>.deb of what
+# `cmake --install` installs, under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vesplin)
+set(CPACK_PACKAGE_VENDOR "Vesplin developers")
+set(CPACK_PACKAGE_CONTACT "Vesplin developers <vesplin@vesplin.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture tool: grey conversion and RGB histogram")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Vesplin loads a Windows bitmap, icon or metafile, or a JPEG picture, turns it grey with\n\
+\"to Gray\" and draws its red, green and blue histogram with \"RGB Histogram\".")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Shared libraries through dpkg-shlibdeps; what the program loads at run time on top: Qt's
+# X11 platform plugin and the fonts the window and the metafiles are drawn with.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-dejavu-core")
+
+include(CPack)
