@@ -12,6 +12,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # the real program under a virtual display
   xvfb xdotool x11-utils imagemagick
+  # producers of the compatibility corpus
+  python3-pil icoutils
   # look-alikes of the Windows fonts the window and metafiles name
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
 )
