@@ -128,6 +128,22 @@ PILLOW_CUTS = lambda v, b: v * 255 // ((1 << b) - 1)
 IMAGEMAGICK_SHIFTS = lambda v, b: v << (8 - b)
 
 
+def describe(name):
+    """What the file really holds, from its own headers: writers choose depths and compression
+    by the colours a picture uses, whatever they were asked for."""
+    d = open(out(name), "rb").read()
+    size = u32(d, 14)
+    if size == 12:
+        w, h, bits = u16(d, 18), u16(d, 20), u16(d, 24)
+        return "%d x %d, %d-bit, OS/2 1.x header" % (w, h, bits)
+    w, h, bits, comp = s32(d, 18), s32(d, 22), u16(d, 28), u32(d, 30)
+    how = {0: "", 1: ", RLE8", 2: ", RLE4", 3: ", bit fields"}.get(comp, ", compression %d" % comp)
+    if comp == 3:
+        masks = struct.unpack_from("<4I", d, 54) if size >= 56 else struct.unpack_from("<3I", d, 54) + (0,)
+        how += " %s" % "/".join("%X" % m for m in masks if m)
+    return "%d x %d%s, %d-bit%s, %d-byte header" % (w, abs(h), " top-down" if h < 0 else "", bits, how, size)
+
+
 def u16(b, o):
     return struct.unpack_from("<H", b, o)[0]
 
@@ -209,29 +225,31 @@ def imagemagick_bitmaps():
     colour_picture(37, 23).save(out("src37.png"))
     alpha_picture(37, 23).save(out("src37a.png"))
     variants = [
-        ("BMP3 24-bit", ["src37.png", "BMP3:"]),
-        ("BMP2 (OS/2 1.x header) 8-bit palette", ["src37.png", "-colors", "200", "-type", "Palette", "BMP2:"]),
-        ("BMP2 (OS/2 1.x header) 24-bit", ["src37.png", "BMP2:"]),
-        ("BMP3 1-bit palette", ["src37.png", "-colors", "2", "-type", "Palette", "BMP3:"]),
-        ("BMP3 4-bit palette", ["src37.png", "-colors", "16", "-type", "Palette", "BMP3:"]),
-        ("BMP3 8-bit palette", ["src37.png", "-colors", "200", "-type", "Palette", "BMP3:"]),
-        ("BMP3 RLE8", ["src37.png", "-colors", "60", "-type", "Palette", "-compress", "RLE", "BMP3:"]),
-        ("BMP4 (v4 header) 24-bit", ["src37.png", "-define", "bmp:format=bmp4", "BMP:"]),
-        ("BMP (v5 header) 24-bit", ["src37.png", "BMP:"]),
-        ("BMP (v5 header) RLE8", ["src37.png", "-colors", "60", "-type", "Palette", "-compress", "RLE", "BMP:"]),
-        ("BMP (v5 header) 32-bit with alpha", ["src37a.png", "BMP:"]),
-        ("BMP4 (v4 header) 32-bit with alpha", ["src37a.png", "-define", "bmp:format=bmp4", "BMP:"]),
-        ("BMP3 32-bit with alpha", ["src37a.png", "BMP3:"]),
-        ("BMP 32-bit, alpha channel all opaque", ["src37.png", "-alpha", "on", "BMP:"]),
+        ("BMP3", ["src37.png", "BMP3:"]),
+        ("BMP2, 200 colours", ["src37.png", "-colors", "200", "-type", "Palette", "BMP2:"]),
+        ("BMP2", ["src37.png", "BMP2:"]),
+        ("BMP3, 2 colours", ["src37.png", "-colors", "2", "-type", "Palette", "BMP3:"]),
+        ("BMP3, 16 colours", ["src37.png", "-colors", "16", "-type", "Palette", "BMP3:"]),
+        ("BMP3, 200 colours, no compression", ["src37.png", "-colors", "200", "-type", "Palette", "-compress", "None", "BMP3:"]),
+        ("BMP3, 200 colours (RLE by default)", ["src37.png", "-colors", "200", "-type", "Palette", "BMP3:"]),
+        ("BMP3, 60 colours, RLE", ["src37.png", "-colors", "60", "-type", "Palette", "-compress", "RLE", "BMP3:"]),
+        ("BMP4", ["src37.png", "-define", "bmp:format=bmp4", "BMP:"]),
+        ("BMP", ["src37.png", "BMP:"]),
+        ("BMP, 60 colours, RLE", ["src37.png", "-colors", "60", "-type", "Palette", "-compress", "RLE", "BMP:"]),
+        ("BMP with alpha", ["src37a.png", "BMP:"]),
+        ("BMP4 with alpha", ["src37a.png", "-define", "bmp:format=bmp4", "BMP:"]),
+        ("BMP3 with alpha (alpha dropped)", ["src37a.png", "BMP3:"]),
+        ("BMP3 with alpha, bmp3:alpha=true", ["src37a.png", "-define", "bmp3:alpha=true", "BMP3:"]),
+        ("BMP, opaque with an alpha channel", ["src37.png", "-alpha", "on", "BMP:"]),
     ]
     # 16-bit pixels: the channel widths, for taking the reference's values back to the stored
     # ones (rescaled_reference).
     sixteen = [
-        ("BMP 16-bit 5-5-5", ["src37.png", "-define", "bmp:subtype=RGB555", "BMP:"], (5, 5, 5)),
-        ("BMP 16-bit 5-6-5", ["src37.png", "-define", "bmp:subtype=RGB565", "BMP:"], (5, 6, 5)),
-        ("BMP 16-bit 4-4-4-4 with alpha", ["src37a.png", "-define", "bmp:subtype=ARGB4444", "BMP:"],
+        ("BMP, subtype RGB555", ["src37.png", "-define", "bmp:subtype=RGB555", "BMP:"], (5, 5, 5)),
+        ("BMP, subtype RGB565", ["src37.png", "-define", "bmp:subtype=RGB565", "BMP:"], (5, 6, 5)),
+        ("BMP with alpha, subtype ARGB4444", ["src37a.png", "-define", "bmp:subtype=ARGB4444", "BMP:"],
          (4, 4, 4)),
-        ("BMP 16-bit 1-5-5-5 with alpha", ["src37a.png", "-define", "bmp:subtype=ARGB1555", "BMP:"],
+        ("BMP with alpha, subtype ARGB1555", ["src37a.png", "-define", "bmp:subtype=ARGB1555", "BMP:"],
          (5, 5, 5)),
     ]
     for i, (variant, args, *bits) in enumerate(variants + sixteen):
@@ -241,18 +259,19 @@ def imagemagick_bitmaps():
         if bits:
             rescaled_reference(name, ref, bits[0], PILLOW_CUTS if by == "Pillow" else IMAGEMAGICK_SHIFTS)
             by += ", channels rescaled to round to nearest"
-        add(name, "bmp", ref, "ImageMagick", variant + " (37 x 23; reference " + by + ")")
+        add(name, "bmp", ref, "ImageMagick", "%s: %s (reference %s)" % (variant, describe(name), by))
     # Narrow pictures: every width from 1 to 9, in each palette depth and in RLE8, where the
     # padding of a row is widest against its pixels.
     for width in range(1, 10):
         colour_picture(width, 5).save(out("src_w.png"))
-        for depth, colours, extra in (("1-bit", "2", []), ("4-bit", "16", []), ("8-bit", "200", []),
+        for depth, colours, extra in (("1-bit", "2", []), ("4-bit", "16", []), ("8-bit", "200", ["-compress", "None"]),
                                       ("RLE8", "60", ["-compress", "RLE"]), ("24-bit", None, [])):
             name = "im_w%d_%s.bmp" % (width, depth.replace("-", ""))
             palette = ["-colors", colours, "-type", "Palette"] if colours else []
             run(CONVERT, out("src_w.png"), *palette, *extra, "BMP3:" + out(name))
             ref, by = bitmap_reference(name)
-            add(name, "bmp", ref, "ImageMagick", "BMP3 %s, %d x 5 (reference %s)" % (depth, width, by))
+            asked = "BMP3" + (", %s colours" % colours if colours else "") + (", RLE" if extra == ["-compress", "RLE"] else "")
+            add(name, "bmp", ref, "ImageMagick", "%s: %s (reference %s)" % (asked, describe(name), by))
 
 
 def pillow_bitmaps():
@@ -268,7 +287,7 @@ def pillow_bitmaps():
         name = "pil_%02d.bmp" % i
         im.save(out(name))
         ref, by = bitmap_reference(name)
-        add(name, "bmp", ref, "Pillow", variant + " (37 x 23; reference " + by + ")")
+        add(name, "bmp", ref, "Pillow", "%s: %s (reference %s)" % (variant, describe(name), by))
 
 
 def pillow_icons():
@@ -391,7 +410,7 @@ def debian_files():
             add(name, "ico", icon_reference(name), "Debian", "%s (%s)" % (file, package))
         else:
             ref, by = bitmap_reference(name)
-            add(name, "bmp", ref, "Debian", "%s (%s; reference %s)" % (file, package, by))
+            add(name, "bmp", ref, "Debian", "%s (%s): %s (reference %s)" % (file, package, describe(name), by))
 
 
 def main():
