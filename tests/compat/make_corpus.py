@@ -31,6 +31,7 @@ from PIL import Image, ImageDraw
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEBIAN_DIR = os.path.join(HERE, "..", "data", "compat")
+CORPUS_DIR = os.path.join(HERE, "..", "data", "corpus")
 
 OUT = sys.argv[1]
 rows = []
@@ -413,6 +414,24 @@ def debian_files():
             add(name, "bmp", ref, "Debian", "%s (%s): %s (reference %s)" % (file, package, describe(name), by))
 
 
+def refusals():
+    """Variants that none of the producers above writes but that other writers do, which the
+    loading rules refuse: each with the message it must give."""
+    not_valid = "!Bitmap image is not valid"
+    for file, variant, expect in [
+        ("bmpsuite/q/rgb24jpeg.bmp", "JPEG inside a bitmap (BI_JPEG, for printers)", not_valid),
+        ("bmpsuite/q/rgb24png.bmp", "PNG inside a bitmap (BI_PNG, for printers)", not_valid),
+        ("bmpsuite/q/rgb24rle24.bmp", "OS/2 2.x RLE24", not_valid),
+        ("bmpsuite/q/pal1huffmsb.bmp", "OS/2 2.x Huffman 1D", not_valid),
+        ("bmpsuite/q/rgba64.bmp", "64 bits per pixel", not_valid),
+        ("bmpsuite/b/rletopdown.bmp", "RLE8 with a top-down (negative) height", not_valid),
+        ("libjpeg-turbo/monkey12.jpg", "12-bit samples", "!JPEG error #15"),
+    ]:
+        name = "refused_" + os.path.basename(file)
+        shutil.copyfile(os.path.join(CORPUS_DIR, file), out(name))
+        add(name, os.path.splitext(name)[1][1:], expect, "other writers", variant)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     imagemagick_bitmaps()
@@ -421,6 +440,7 @@ def main():
     icotool_icons()
     jpegs()
     debian_files()
+    refusals()
     with open(out("manifest.tsv"), "w") as f:
         for row in rows:
             f.write("\t".join(row) + "\n")
