@@ -317,7 +317,19 @@ def icotool_icons():
         alpha_picture(s, s).save(out("src%d.png" % s))
         colour_picture(s, s).quantize(colors=16).save(out("src%d_16.png" % s))
         colour_picture(s, s).quantize(colors=200).save(out("src%d_256.png" % s))
+    # 15 colours and a transparent index: icotool writes 4 bits with an AND mask.
+    im = alpha_picture(32, 32)
+    masked = im.convert("RGB").quantize(colors=15)
+    palette = masked.getpalette()[:45]
+    masked.putpalette(palette + [0] * (45 - len(palette)) + [255, 0, 255])
+    px, alpha = masked.load(), im.getchannel("A").load()
+    for y in range(32):
+        for x in range(32):
+            if alpha[x, y] < 128:
+                px[x, y] = 15
+    masked.save(out("src32_mask.png"), transparency=15)
     variants = [
+        ("32 at 4 bits with transparent pixels", ["src32_mask.png"], []),
         ("16, 32, 48 at 32 bits", ["src16.png", "src32.png", "src48.png"], []),
         ("32 at 4, 8 and 32 bits", ["src32_16.png", "src32_256.png", "src32.png"], []),
         ("16 and 48 at 8 bits", ["src16_256.png", "src48_256.png"], []),
