@@ -5,7 +5,6 @@
 //     vesplin_compat_check DIR    (DIR as made by make_corpus.py, with its manifest.tsv)
 #include <QImage>
 #include <QString>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,15 +69,15 @@ std::string Difference(TBitmap& bitmap, const std::string& reference, int tolera
             if (d <= tolerance) continue;
             if (differing++ == 0)
                 first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                        std::to_string(got[2]) + "," + std::to_string(got[1]) + "," +
-                        std::to_string(got[0]) + ", reference " + std::to_string(qRed(want)) + "," +
-                        std::to_string(qGreen(want)) + "," + std::to_string(qBlue(want));
+                        std::to_string(got[2]) + "," + std::to_string(got[1]) + "," + std::to_string(got[0]) +
+                        ", reference " + std::to_string(qRed(want)) + "," + std::to_string(qGreen(want)) +
+                        "," + std::to_string(qBlue(want));
             largest = std::max(largest, d);
         }
     }
     if (differing == 0) return "";
-    return std::to_string(differing) + " pixels differ, by up to " + std::to_string(largest) +
-           "; first " + first;
+    return std::to_string(differing) + " pixels differ, by up to " + std::to_string(largest) + "; first " +
+           first;
 }
 
 // What Vesplin makes of one file: "" when it matches its expectation, else what went wrong.
@@ -114,8 +113,8 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const Entry& e : entries) {
         const std::string problem = Check(dir, e);
-        const char* outcome = problem.empty() ? (e.expect[0] == '!' ? "refused as expected" : "exact")
-                                              : "DIFFERS";
+        const char* outcome =
+            problem.empty() ? (e.expect[0] == '!' ? "refused as expected" : "exact") : "DIFFERS";
         if (!problem.empty()) ++failed;
         std::printf("%-28s %-11s %-20s %s%s%s\n", e.file.c_str(), e.producer.c_str(), outcome,
                     e.variant.c_str(), problem.empty() ? "" : ": ", problem.c_str());
