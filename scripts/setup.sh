@@ -14,6 +14,8 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   # the Debian package and the checks of its desktop entry and metainfo
   dpkg-dev file desktop-file-utils appstream
+  # producers of the compatibility corpus
+  python3 python3-pil icoutils
   # look-alikes of the Windows fonts the window and metafiles name
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
 )

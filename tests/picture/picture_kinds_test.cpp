@@ -13,6 +13,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/picture.h"
+#include "platform/graphics/pixel_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +133,25 @@ TEST_F(LoadFromFileTest, ExtensionInCapitalsSelectsTheKind) {
 TEST_F(LoadFromFileTest, ContentOfAnotherKindGivesTheKindsMessage) {
     ExpectFailureKeepsPicture(MakeFile("jpeg-inside.bmp", "\xFF\xD8\xFF\xE0 not a bitmap"),
                               "Bitmap image is not valid");
+}
+
+TEST_F(LoadFromFileTest, FileLargerThanTheFileLimitIsOutOfResourcesBeforeReading) {
+    // A 1 × 1 24-bit bitmap of 58 bytes; its copy with a byte of trailing data is one too many.
+    std::string bmp("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 30);
+    bmp.resize(58, '\0');
+    const std::string fits = MakeFile("fits.bmp", bmp);
+    const std::string tooLarge = MakeFile("large.bmp", bmp + "x");
+    SetMaxPictureFileBytes(58);
+    ExpectFailureKeepsPicture(tooLarge, "Out of system resources");
+    picture.LoadFromFile(fits);
+    SetMaxPictureFileBytes(0);
+    EXPECT_EQ(picture.Width(), 1);
+}
+
+TEST(PictureFileLimitTest, TheFileOfTheLargestPictureFitsWithRoomToSpare) {
+    // The file's bytes are budgeted beside the picture's 16 bytes per pixel, not taken from
+    // them; the file of the largest picture (32 bits per pixel, uncompressed) is a quarter of it.
+    EXPECT_GE(MaxPictureFileBytes(), MaxPicturePixels() * kBytesPerPixelBudget);
 }
 
 TEST_F(LoadFromFileTest, SuccessfulLoadReportsAChangeAndTheAreaTakesTheSize) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/failures/failures.h"
@@ -21,22 +22,24 @@ struct BmpFile {
     uint16_t bitCount = 24;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
+    uint32_t imageSize = 0;       // may be 0 for plain rows
+    uint32_t fileSizeExcess = 0;  // added to the true size in the file size field
     std::vector<uint8_t> table;   // colour table bytes
     std::vector<uint8_t> pixels;  // pixel bytes
 
     std::vector<uint8_t> Bytes() const {
         std::vector<uint8_t> out = {'B', 'M'};
         const uint32_t offset = 14 + 40 + uint32_t(table.size());
-        Put32(out, offset + uint32_t(pixels.size()));  // file size
-        Put32(out, 0);                                 // reserved
-        Put32(out, offset);                            // pixel offset
-        Put32(out, 40);                                // header size
+        Put32(out, offset + uint32_t(pixels.size()) + fileSizeExcess);  // file size
+        Put32(out, 0);                                  // reserved
+        Put32(out, offset);                             // pixel offset
+        Put32(out, 40);                                 // header size
         Put32(out, uint32_t(width));
         Put32(out, uint32_t(height));
         Put16(out, planes);
         Put16(out, bitCount);
         Put32(out, compression);
-        Put32(out, 0);  // image size: may be 0 for plain rows
+        Put32(out, imageSize);
         Put32(out, 2835);
         Put32(out, 2835);
         Put32(out, colorsUsed);
@@ -120,7 +123,7 @@ TEST(BmpReaderTest, HeaderFailuresGiveTheirMessages) {
         {"negative width", negativeWidth.Bytes(), "Bitmap image is not valid"},
         {"3 bits per pixel", bits3.Bytes(), "Bitmap image is not valid"},
         {"RLE8 with 4 bits", rle8With4Bits.Bytes(), "Bitmap image is not valid"},
-        {"file size beyond the data", sizeBeyondFile, "Stream read error"},
+        {"pixels missing, file size beyond the data", sizeBeyondFile, "Stream read error"},
     };
     for (const Case& c : cases) EXPECT_EQ(LoadFailure(c.bytes), c.message) << c.what;
 }
@@ -251,6 +254,118 @@ TEST(BmpReaderTest, RunLengthDataThatWouldLeaveThePictureIsInvalid) {
         {"data ends mid-picture", {2, 1, 0, 0}, "Stream read error"},
     };
     for (const Case& c : cases) EXPECT_EQ(LoadFailure(Rle8(c.data)), c.message) << c.what;
+}
+
+// One row of run-length data, 2 pixels high, entries 0 red, 1 green, 2 blue; the top row is
+// left to entry 0 by the end-of-bitmap marker.
+std::vector<uint8_t> RunLengthRow(uint16_t bitCount, int32_t width, std::vector<uint8_t> row) {
+    BmpFile file;
+    file.bitCount = bitCount;
+    file.compression = bitCount == 8 ? 1 : 2;
+    file.width = width;
+    file.height = 2;
+    file.colorsUsed = 3;
+    file.table = Table({0xFF0000, 0x00FF00, 0x0000FF});
+    file.pixels = std::move(row);
+    file.pixels.insert(file.pixels.end(), {0, 0, 0, 1});  // end of line, end of bitmap
+    return file.Bytes();
+}
+
+TEST(BmpReaderTest, RunIntoTheRowPaddingIsDrawnWithTheOverrunDropped) {
+    // ImageMagick codes the padded row whole: a 5-pixel RLE8 row is coded as 8 pixels, a
+    // 3-pixel RLE4 row as 8. The bottom row should read green, green, blue, blue, blue.
+    struct Case {
+        const char* what;
+        uint16_t bitCount;
+        int32_t width;
+        std::vector<uint8_t> row;
+    };
+    const Case cases[] = {
+        {"RLE8 encoded run into the padding", 8, 5, {2, 1, 6, 2}},
+        {"RLE8 run wholly in the padding", 8, 5, {2, 1, 3, 2, 3, 0}},
+        {"RLE8 absolute run into the padding", 8, 5, {2, 1, 0, 6, 2, 2, 2, 0, 0, 0}},
+        {"RLE4 encoded run into the padding", 4, 5, {2, 0x11, 6, 0x22}},
+        {"RLE4 absolute run into the padding", 4, 5, {2, 0x11, 0, 6, 0x22, 0x20, 0x00, 0}},
+    };
+    for (const Case& c : cases) {
+        TBitmap bitmap;
+        bitmap.LoadFromBytes(RunLengthRow(c.bitCount, c.width, c.row));
+        ASSERT_EQ(bitmap.Width(), c.width) << c.what;
+        const uint32_t want[] = {0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0x0000FF};
+        for (int x = 0; x < c.width; ++x) EXPECT_EQ(Pixel(bitmap, x, 1), want[x]) << c.what << " " << x;
+        for (int x = 0; x < c.width; ++x) EXPECT_EQ(Pixel(bitmap, x, 0), 0xFF0000u) << c.what << " " << x;
+    }
+}
+
+TEST(BmpReaderTest, RunBeyondTheRowPaddingOrADeltaOutOfTheRowIsInvalid) {
+    struct Case {
+        const char* what;
+        uint16_t bitCount;
+        std::vector<uint8_t> row;
+    };
+    // Width 5: RLE8 rows are padded to 8 pixels, RLE4 rows to 8 as well.
+    const Case cases[] = {
+        {"RLE8 run of 9", 8, {9, 1}},
+        {"RLE8 run of 6 after 3", 8, {3, 1, 6, 1}},
+        {"RLE8 absolute run of 9", 8, {0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {"RLE4 run of 9", 4, {9, 0x11}},
+        {"RLE8 delta past the width", 8, {0, 2, 6, 0}},
+        {"RLE8 delta after a run into the padding", 8, {7, 1, 0, 2, 0, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadFailure(RunLengthRow(c.bitCount, 5, c.row)), "Bitmap image is not valid") << c.what;
+}
+
+TEST(BmpReaderTest, SizeFieldsAreHintsAndOnlyMissingBytesAreAReadError) {
+    // A 4 × 4 picture at 8 bits with a two-entry table: 16 pixel bytes.
+    auto file = [] {
+        BmpFile f;
+        f.width = 4;
+        f.height = 4;
+        f.bitCount = 8;
+        f.colorsUsed = 2;
+        f.table = Table({0x000000, 0xFFFFFF});
+        f.pixels.assign(16, 1);
+        return f;
+    };
+    struct Case {
+        const char* what;
+        BmpFile file;
+        const char* outcome;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"file size two bytes too large", file(), "loaded"});
+    cases.back().file.fileSizeExcess = 2;
+    cases.push_back({"file size far too large", file(), "loaded"});
+    cases.back().file.fileSizeExcess = 0x7FFFFFFF;
+    cases.push_back({"image size too large", file(), "loaded"});
+    cases.back().file.imageSize = 1000;
+    cases.push_back({"image size too small", file(), "loaded"});
+    cases.back().file.imageSize = 4;
+    cases.push_back({"a pixel byte missing", file(), "Stream read error"});
+    cases.back().file.pixels.pop_back();
+    cases.push_back({"a colour entry missing, no pixels", file(), "Stream read error"});
+    cases.back().file.pixels.clear();
+    cases.back().file.table.resize(4);
+    cases.push_back({"RLE8 with a large image size", file(), "loaded"});
+    cases.back().file.compression = 1;
+    cases.back().file.imageSize = 1000;
+    cases.back().file.pixels = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1};
+    cases.push_back({"RLE8 with a small image size", file(), "loaded"});
+    cases.back().file.compression = 1;
+    cases.back().file.imageSize = 2;
+    cases.back().file.pixels = {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1};
+    cases.push_back({"RLE8 ending before its last row", file(), "Stream read error"});
+    cases.back().file.compression = 1;
+    cases.back().file.imageSize = 1000;
+    cases.back().file.pixels = {4, 1, 0, 0, 4, 1, 0, 0};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadFailure(c.file.Bytes()), c.outcome) << c.what;
+        if (std::string(c.outcome) != "loaded") continue;
+        TBitmap bitmap;
+        bitmap.LoadFromBytes(c.file.Bytes());
+        EXPECT_EQ(Pixel(bitmap, 3, 3), 0xFFFFFFu) << c.what;
+    }
 }
 
 TEST(BmpReaderTest, BitFieldMasksScaleEveryWidthToFullRange) {

@@ -154,8 +154,6 @@ const SuiteFile kSuiteFiles[] = {
 
     // Bad files: a failure with its message.
     {"b/badbitcount.bmp", {}, kNotValid},
-    {"b/badbitssize.bmp", {}, kReadError},
-    {"b/badfilesize.bmp", {}, kReadError},
     {"b/badheadersize.bmp", {}, kNotValid},
     {"b/badpalettesize.bmp", {}, kReadError},
     {"b/badplanes.bmp", {}, kNotValid},
@@ -175,6 +173,10 @@ const SuiteFile kSuiteFiles[] = {
     // so they do not matter and the files decode like g/pal1.bmp.
     {"b/baddens1.bmp", {"pal1.png"}},
     {"b/baddens2.bmp", {"pal1.png"}},
+    // The file size and image size fields claim several GB, but every pixel is in the file:
+    // both fields are hints that writers get wrong, so these decode like g/pal1.bmp too.
+    {"b/badbitssize.bmp", {"pal1.png"}},
+    {"b/badfilesize.bmp", {"pal1.png"}},
 };
 
 class BmpSuiteTest : public ::testing::TestWithParam<SuiteFile> {};

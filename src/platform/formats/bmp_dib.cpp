@@ -340,14 +340,20 @@ DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable
     const bool rle4 = h.compression == Compression::kRle4;
     const int64_t width = h.width;
     const int64_t height = AbsoluteHeight(h);
+    // Writers that code each stored row whole, padding included (ImageMagick does), let a
+    // row's last run reach into the padding. Those pixels are not in the picture and are
+    // dropped; a run that goes beyond the padding leaves the picture.
+    const int64_t paddedWidth = int64_t(StoredRowBytes(h) * 8 / h.bitCount);
     int64_t x = 0;
     int64_t y = 0;  // counted from the bottom row, as the data codes them
 
-    // Checks that `count` pixels fit on the current row before any is written.
-    auto rowFor = [&](int64_t count) {
-        if (y >= height || count > width - x) Invalid();
-        return target.Row(int(height - 1 - y)) + 4 * x;
+    // Checks that `count` pixels fit on the current row, padding included, before any is
+    // written; returns how many of them lie inside the picture.
+    auto visibleOf = [&](int64_t count) {
+        if (y >= height || count > paddedWidth - x) Invalid();
+        return int(std::clamp<int64_t>(width - x, 0, count));
     };
+    auto rowAt = [&]() { return target.Row(int(height - 1 - y)) + 4 * x; };
     auto put = [&](uint8_t* out, uint32_t index) {
         result.highestIndex = std::max(result.highestIndex, index);
         PutIndex(out, index, table);
@@ -361,8 +367,9 @@ DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable
         if (count > 0) {
             // Encoded run: `count` pixels of `value`; under RLE4 its two nibbles alternate,
             // high first.
-            uint8_t* out = rowFor(count);
-            for (int i = 0; i < count; ++i) {
+            const int visible = visibleOf(count);
+            uint8_t* out = visible > 0 ? rowAt() : nullptr;
+            for (int i = 0; i < visible; ++i) {
                 const uint32_t index = rle4 ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
                 put(out + 4 * i, index);
             }
@@ -390,8 +397,9 @@ DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable
                 const size_t bytes = rle4 ? (size_t(value) + 1) / 2 : value;
                 const uint8_t* data = in.Bytes(bytes).data();
                 if (bytes % 2) in.Skip(1);
-                uint8_t* out = rowFor(value);
-                for (int i = 0; i < value; ++i) {
+                const int visible = visibleOf(value);
+                uint8_t* out = visible > 0 ? rowAt() : nullptr;
+                for (int i = 0; i < visible; ++i) {
                     const uint32_t index = rle4 ? (i % 2 == 0 ? data[i / 2] >> 4 : data[i / 2] & 0x0F)
                                                 : data[i];
                     put(out + 4 * i, index);

@@ -126,8 +126,9 @@ DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& header, const Mas
                              const ColorTable& table, PixelTarget& target);
 
 // Decodes RLE8 or RLE4 data. The target must already hold the colour of skipped pixels (those
-// passed over by a delta or an early end of line or bitmap). Runs that would write past the end
-// of a row or past the last row, and deltas that leave the picture, make the data invalid
+// passed over by a delta or an early end of line or bitmap). A run may reach into the row's
+// padding (the stored row's width in pixels); the pixels there are dropped. Runs that go
+// further or past the last row, and deltas that leave the picture, make the data invalid
 // (EInvalidGraphic); data that ends before the end marker while rows remain is EReadError.
 DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& header, const ColorTable& table,
                            PixelTarget& target);

@@ -6,6 +6,10 @@
 // - Pixels skipped by run-length deltas and early end-of-line or end-of-bitmap markers take
 //   colour table entry 0, as they do when Windows expands such data into an 8-bit bitmap whose
 //   bits start at 0.
+// - A run-length row whose last run reaches into the row's padding (ImageMagick codes the
+//   padding too) is drawn with the pixels past the width dropped.
+// - The file size and image size fields are hints that writers often get wrong: a file is short
+//   only when the colour table or the pixels it needs are missing.
 // - A pixel whose colour index lies beyond the file's colour table makes the file invalid; the
 //   table is padded (with black) only so that decoding can never read outside it.
 // - Colour masks are scaled to 8 bits by value × 255 / largest value, rounded to nearest.
@@ -27,22 +31,18 @@ namespace {
 constexpr size_t kFileHeaderBytes = 14;
 
 struct FileHeader {
-    uint32_t fileSize = 0;
     uint32_t pixelOffset = 0;
 };
 
 // "BM", the file size, two reserved words (OS/2 puts a cursor's hot spot there) and the offset
-// of the pixels.
+// of the pixels. The file size is not read: writers put the headers' size there, or a size
+// beyond the data, in files that hold every pixel.
 FileHeader ReadFileHeader(ByteReader& in) {
     ByteReader header = in.Sub(kFileHeaderBytes);
     if (header.U8() != 'B' || header.U8() != 'M') throw EInvalidGraphic(kBitmapNotValid);
     FileHeader fh;
-    fh.fileSize = header.U32();
-    header.Skip(4);
+    header.Skip(8);
     fh.pixelOffset = header.U32();
-    // Some writers put the size of the headers alone in the size field, so only a size beyond
-    // the data is wrong: the file has lost its end.
-    if (fh.fileSize > in.Size()) throw EReadError();
     return fh;
 }
 
@@ -64,13 +64,12 @@ ByteReader PixelData(ByteReader& in, const FileHeader& fh, const dib::InfoHeader
         if (fh.pixelOffset < headersEnd) throw EInvalidGraphic(kBitmapNotValid);
         in.Seek(fh.pixelOffset);
     }
-    // A stated image size beyond the file is a file that has lost its end.
-    if (header.imageSize > in.Remaining()) throw EReadError();
-    const bool runLengths =
-        header.compression == dib::Compression::kRle8 || header.compression == dib::Compression::kRle4;
-    if (runLengths) return header.imageSize ? in.Sub(header.imageSize) : in.Sub(in.Remaining());
+    // The header's image size is a hint, like the file size, and is not used: run-length data
+    // ends at its end-of-bitmap marker, and plain rows have a known size.
+    const bool runLengths = header.compression == dib::Compression::kRle8 ||
+                            header.compression == dib::Compression::kRle4;
     // Divide rather than multiply: row bytes (< 2^35) × height (< 2^31) could pass 64 bits.
-    if (dib::StoredRowBytes(header) > in.Remaining() / uint64_t(dib::AbsoluteHeight(header)))
+    if (!runLengths && dib::StoredRowBytes(header) > in.Remaining() / uint64_t(dib::AbsoluteHeight(header)))
         throw EReadError();
     return in.Sub(in.Remaining());
 }

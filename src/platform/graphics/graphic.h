@@ -42,7 +42,8 @@ public:
     // Reads the graphic from the whole content of a file. Throws the kind's failure; a graphic
     // that failed to load is discarded by its caller, never used.
     virtual void LoadFromBytes(std::vector<uint8_t> bytes) = 0;
-    // Opens the file read-only and reads it whole (ReadPictureFile), then LoadFromBytes.
+    // Opens the file read-only and reads it whole (ReadPictureFile, at most
+    // MaxPictureFileBytes), then LoadFromBytes.
     void LoadFromFile(const std::string& fileName);
 
     // Draws the graphic into `rect` of the canvas's bitmap, clipped to the bitmap.

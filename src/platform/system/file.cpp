@@ -28,11 +28,12 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> ReadPictureFile(const std::string& fileName) {
+std::vector<uint8_t> ReadPictureFile(const std::string& fileName, int64_t maxBytes) {
     FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(fileName);
+    if (info.st_size > maxBytes) throw EOutOfResources();
 
     std::vector<uint8_t> bytes;
     try {

@@ -17,5 +17,15 @@ void SetMaxPicturePixels(int64_t pixels);
 // rest of the process.
 inline constexpr int64_t kBytesPerPixelBudget = 16;
 
+// The largest file that File > Load reads: the same memory measure as MaxPicturePixels, taken
+// whole. A file's bytes are held on top of the 16 bytes per pixel of its picture, and the file
+// of the largest picture is about a quarter of this (4 bytes per pixel at most, uncompressed),
+// so no file whose picture can be held is refused; a larger one (a disk image renamed .jpg)
+// would only be read into swap until the system ends the program.
+int64_t MaxPictureFileBytes();
+
+// Tests set a small limit; 0 restores the measured one.
+void SetMaxPictureFileBytes(int64_t bytes);
+
 // True when a width × height picture is within MaxPicturePixels (both sides non-negative).
 bool PictureFits(int64_t width, int64_t height);

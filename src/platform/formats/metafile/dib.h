@@ -12,11 +12,14 @@ namespace metafile {
 // beyond what any producer embeds in a picture, and keeps a forged header from asking for more.
 inline constexpr int64_t kMaxBitmapPixels = int64_t(1) << 26;
 
-// Decodes 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed, with bit fields, or RLE8/RLE4,
-// top-down and bottom-up, and embedded PNG and JPEG streams (a null image when those cannot
-// be read: the record draws nothing). The result is Format_RGB32 (Format_ARGB32_Premultiplied with
-// keepAlpha for 32-bit sources). `paletteIndices`: the colour table holds 16-bit palette
-// indices instead of colours (DIB_PAL_COLORS); we have no palette, so they become greys.
+// Decodes what the .bmp reader decodes, by the same steps (bmp_dib.h): 1, 2, 4, 8, 16, 24 and
+// 32 bits per pixel, uncompressed, with bit fields, or RLE8/RLE4 (runs into a row's padding
+// dropped, runs or deltas that leave the picture not valid), top-down and bottom-up; and
+// embedded PNG and JPEG streams (a null image when those cannot be read: the record draws
+// nothing). Short colour tables are read as far as they go, the rest black. The result is
+// Format_RGB32 (Format_ARGB32_Premultiplied with keepAlpha for 32-bit sources).
+// `paletteIndices`: the colour table holds 16-bit palette indices instead of colours
+// (DIB_PAL_COLORS); we have no palette, so they become greys.
 // Throws EReadError when the ranges are too short, EInvalidGraphic for what no bitmap can be.
 // An uncompressed bitmap is decoded only when its bits really hold every row, so the image
 // never outgrows its bytes by more than the depth ratio; RLE output is held to what its
