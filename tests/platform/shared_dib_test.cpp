@@ -121,7 +121,7 @@ TEST(SharedDibTest, FileAndMetafileReadTheSameBytesAlike) {
     }
 }
 
-TEST(SharedDibTest, OnlyTheMetafilePolicyReadsShortColourTables) {
+TEST(SharedDibTest, OnlyTheMetafilePolicyReadsShortColorTables) {
     // Four entries stated, two stored; the pixels use entries 1 and 3. Metafile producers store
     // only the colours they think are used: what is missing is black there, while a .bmp file
     // with its table cut short is refused.

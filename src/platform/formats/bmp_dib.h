@@ -114,7 +114,7 @@ struct PixelTarget {
 // What decoding found out beyond the pixels.
 struct DecodeResult {
     // The highest colour index a pixel used (0 for images without a table): an index at or
-    // beyond ColourTable::count points outside the file's table.
+    // beyond ColorTable::count points outside the file's table.
     uint32_t highestIndex = 0;
     // Some pixel carried a non-zero value under the alpha mask.
     bool anyAlpha = false;

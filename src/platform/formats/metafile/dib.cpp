@@ -23,7 +23,7 @@ struct MetafileDibPolicy {
     // Producers store only the colours the pixels use, fewer than the header states: the table
     // is read as far as its bytes go and the missing entries are black, where a .bmp file whose
     // table is cut short, or whose pixels point past it, is refused.
-    bool shortColourTables = true;
+    bool shortColorTables = true;
     // DIB_PAL_COLORS: the table holds 16-bit indices into the palette of the device context.
     // There is no palette here, so each index becomes the grey of its value (at most 255).
     size_t paletteIndexBytes = 2;
@@ -76,20 +76,20 @@ Info ReadInfo(ByteReader& in) {
 
 // Entries the table states, and the bytes each takes.
 uint64_t StatedEntries(const dib::InfoHeader& h) {
-    return dib::StatedColourEntries(h);
+    return dib::StatedColorEntries(h);
 }
 size_t EntryBytes(const dib::InfoHeader& h, bool paletteIndices) {
     return paletteIndices ? kPolicy.paletteIndexBytes : h.core ? 3 : 4;
 }
 
-dib::ColourTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool paletteIndices) {
+dib::ColorTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool paletteIndices) {
     if (h.bitCount > 8) return {};
     const size_t entryBytes = EntryBytes(h, paletteIndices);
-    const uint64_t present = kPolicy.shortColourTables
+    const uint64_t present = kPolicy.shortColorTables
                                  ? std::min<uint64_t>(StatedEntries(h), in.Remaining() / entryBytes)
                                  : StatedEntries(h);
-    if (!paletteIndices) return dib::ReadColourTable(in, h, present);
-    dib::ColourTable table;
+    if (!paletteIndices) return dib::ReadColorTable(in, h, present);
+    dib::ColorTable table;
     const uint64_t kept = std::min<uint64_t>(present, uint64_t{1} << h.bitCount);
     for (uint64_t i = 0; i < kept; ++i) {
         const uint8_t grey = uint8_t(std::min<uint16_t>(in.U16(), 255));
@@ -121,7 +121,7 @@ void ClampToAlpha(QImage& image) {
     }
 }
 
-void FillWithFirstEntry(QImage& image, const dib::ColourTable& table) {
+void FillWithFirstEntry(QImage& image, const dib::ColorTable& table) {
     const dib::Rgb c = table.entries[0];
     image.fill(qRgb(c.r, c.g, c.b));
 }
@@ -168,7 +168,7 @@ QImage DecodeDib(std::span<const uint8_t> infoBytes, std::span<const uint8_t> bi
     if (rle && uint64_t(h.width) * uint64_t(rows) > uint64_t(bits.size()) * 128 + 65536) throw EReadError();
     // Divide rather than multiply, as the .bmp reader does.
     if (!rle && dib::StoredRowBytes(h) > bits.size() / uint64_t(rows)) throw EReadError();
-    const dib::ColourTable table = ReadTable(in, h, paletteIndices);
+    const dib::ColorTable table = ReadTable(in, h, paletteIndices);
 
     const bool alpha = keepAlpha && h.bitCount == 32;
     QImage image(int(h.width), int(rows), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
