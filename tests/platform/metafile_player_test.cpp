@@ -189,28 +189,6 @@ TEST(MetafileClip, IntersectsAndComesBackWithRestoreDC) {
 
 // ---- Text ----
 
-Bytes FontRecord(uint32_t index, int32_t height, const char16_t* face) {
-    Bytes b;
-    b.U32(index).S32(height).S32(0).S32(0).S32(0).S32(400);
-    b.U8(0).U8(0).U8(0).U8(1).U32(0);  // italic, underline, strike-out, charset; precisions
-    for (int i = 0; i < 32; ++i) b.U16(i < int(std::char_traits<char16_t>::length(face)) ? face[i] : 0);
-    return b;
-}
-
-// EXTTEXTOUTW: bounds, graphics mode, scales, then the EMRTEXT with its string and advances
-// placed after it.
-Bytes TextRecord(int32_t x, int32_t y, const std::u16string& text, const std::vector<int32_t>& dx) {
-    const uint32_t offString = 76, offDx = offString + uint32_t((text.size() * 2 + 3) & ~size_t(3));
-    Bytes b;
-    b.Rect(0, 0, 0, 0).U32(2).U32(0).U32(0);
-    b.S32(x).S32(y).U32(uint32_t(text.size())).U32(offString).U32(0).Rect(0, 0, 0, 0);
-    b.U32(dx.empty() ? 0 : offDx);
-    for (char16_t ch : text) b.U16(ch);
-    b.Pad4();
-    for (int32_t d : dx) b.S32(d);
-    return b;
-}
-
 TEST(MetafileText, TakesItsAdvancesFontAndColour) {
     const auto bytes = EmfBuilder(96, 48)
                            .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"Arial")).Select(1)

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "platform/failures/failures.h"
+#include "platform/formats/metafile/saturating_cast.h"
 
 namespace metafile {
 
@@ -125,13 +126,15 @@ double DeviceContext::ScaleY() const {
 }
 
 void DeviceContext::Spend(uint64_t units) {
+    // Compared before adding, so a saturated charge cannot wrap the sum around.
+    if (units > kMaxWork - work_) throw EInvalidGraphic(kMetafileNotValid);
     work_ += units;
-    if (work_ > kMaxWork) throw EInvalidGraphic(kMetafileNotValid);
 }
 
 void DeviceContext::Charge(const QPainterPath& output) {
     const QRectF covered = output.controlPointRect().intersected(outputBounds_);
-    Spend(1 + uint64_t(output.elementCount()) + uint64_t(std::max(0.0, covered.width() * covered.height()) / kAreaPerUnit));
+    Spend(SaturatingCast<uint64_t>(1.0 + output.elementCount() +
+                                   covered.width() * covered.height() / kAreaPerUnit));
 }
 
 // ---- State ----
@@ -478,7 +481,12 @@ void DeviceContext::AngleArc(QPointF centre, double radius, double startDeg, dou
 
 void DeviceContext::SetPixel(QPointF p, QColor color) {
     Spend(1);
-    Draw().SetPixel(LogicalToOutput().map(p), color);
+    // A pixel off the output changes nothing; it is not handed on (the canvas takes whole pixels).
+    const QPointF at = LogicalToOutput().map(p);
+    if (!(at.x() >= outputBounds_.left() && at.x() < outputBounds_.right() && at.y() >= outputBounds_.top() &&
+          at.y() < outputBounds_.bottom()))
+        return;
+    Draw().SetPixel(at, color);
 }
 
 void DeviceContext::FillOutputShape(const QPainterPath& shape, const LogBrush& brush, RasterOp op) {
@@ -532,8 +540,14 @@ void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool
     path.closeSubpath();
     const QTransform t = LogicalToOutput();
     const QPainterPath output = t.map(path);
-    const QRect bounds = output.boundingRect().toAlignedRect().intersected(outputBounds_.toAlignedRect());
-    if (bounds.isEmpty()) return;
+    // Cut to the output before whole pixels are taken, so that no far or broken coordinate
+    // becomes an integer.
+    const QRectF covered = output.boundingRect().intersected(outputBounds_);
+    if (!(covered.width() > 0) || !(covered.height() > 0)) return;
+    const int left = SaturatingCast<int>(std::floor(covered.left()));
+    const int top = SaturatingCast<int>(std::floor(covered.top()));
+    const QRect bounds(left, top, SaturatingCast<int>(std::ceil(covered.right())) - left,
+                       SaturatingCast<int>(std::ceil(covered.bottom())) - top);
     Spend(1 + uint64_t(bounds.width()) * uint64_t(bounds.height()) / uint64_t(kAreaPerUnit));
     // The gradient is painted into an image of the box's output bounds, then drawn as one.
     const QPointF a = t.map(r.topLeft()) - QPointF(bounds.topLeft());
@@ -751,14 +765,22 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     const QPointF outDir = t.map(dir) - t.map(QPointF(0, 0));
     run.angle = std::atan2(-outDir.y(), outDir.x()) * 180 / std::numbers::pi;
     const double along = std::hypot(outDir.x(), outDir.y());
-    double total = 0;
+    double total = 0, reach = 0;
     for (double a : advances) {
         run.advances.push_back(a * along);
         total += a;
+        reach += std::fabs(a * along);
     }
     if (updateCp && !advances.empty()) state_.current = reference + dir * total;
 
-    Spend(1 + uint64_t(text.size()) + uint64_t(run.font.height * run.font.height * text.size() / kAreaPerUnit));
+    // A large font on a long text costs more than any budget: the charge saturates.
+    const double chars = double(text.size());
+    Spend(SaturatingCast<uint64_t>(1 + chars + run.font.height * run.font.height * chars / kAreaPerUnit));
+    // Text engines keep positions in 32-bit fixed point; a run placed or spaced that far off
+    // the output cannot show and is left out before any position becomes an integer.
+    if (!(std::fabs(run.origin.x()) <= kMaxTextReach && std::fabs(run.origin.y()) <= kMaxTextReach &&
+          reach <= kMaxTextReach && std::isfinite(run.angle)))
+        return;
     if (rect && (options & ETO_CLIPPED)) {
         const std::optional<QPainterPath> saved = state_.clip;
         const QPointF savedShift = state_.clipShift;
@@ -798,7 +820,8 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QPoly
     const QRectF covered = QPolygonF{target[0], target[1], target[2], target[1] + target[2] - target[0]}
                                .boundingRect()
                                .intersected(outputBounds_);
-    Spend(1 + uint64_t(covered.width() * covered.height() / kAreaPerUnit));
+    if (!(covered.width() > 0) || !(covered.height() > 0)) return;  // nothing of it shows
+    Spend(SaturatingCast<uint64_t>(1 + covered.width() * covered.height() / kAreaPerUnit));
     Draw().DrawImage(image, src, target, op);
 }
 

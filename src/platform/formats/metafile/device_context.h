@@ -34,6 +34,9 @@ inline constexpr int kMaxFrameRegionRects = 1024;
 // few million at most.
 inline constexpr uint64_t kMaxWork = 256'000'000;
 inline constexpr double kAreaPerUnit = 64;
+// Output pixels from the origin beyond which text is not drawn: a 1/64-pixel fixed-point
+// position of text stays far inside 32 bits, and no picture places text millions of pixels out.
+inline constexpr double kMaxTextReach = 1 << 22;
 
 // GDI's constants that both formats share.
 enum MapMode { MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS,
