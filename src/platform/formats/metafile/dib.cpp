@@ -91,7 +91,8 @@ DibHeader ReadHeader(std::span<const uint8_t> info, bool paletteIndices) {
 }
 
 // The colour table padded to 256 entries, so that no index can escape it.
-std::array<QRgb, 256> ReadTable(std::span<const uint8_t> info, const DibHeader& h) {
+std::array<QRgb, 256> ReadTable(std::span<const uint8_t> info, const DibHeader& h,
+                                std::span<const QRgb> palette) {
     std::array<QRgb, 256> table;
     table.fill(qRgb(0, 0, 0));
     if (h.bitCount > 8) return table;
@@ -102,8 +103,8 @@ std::array<QRgb, 256> ReadTable(std::span<const uint8_t> info, const DibHeader& 
     const size_t usable = std::min<size_t>({h.tableEntries, 256, r.Remaining() / h.entrySize});
     for (size_t i = 0; i < usable; ++i) {
         if (h.entrySize == 2) {
-            const int grey = std::min<int>(r.U16(), 255);
-            table[i] = qRgb(grey, grey, grey);
+            const uint16_t index = r.U16();
+            if (index < palette.size()) table[i] = palette[index];
             continue;
         }
         const uint8_t b = r.U8(), g = r.U8(), red = r.U8();
@@ -228,7 +229,7 @@ size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
 }
 
 QImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, bool paletteIndices,
-                 bool keepAlpha) {
+                 bool keepAlpha, std::span<const QRgb> palette) {
     const DibHeader h = ReadHeader(info, paletteIndices);
     const int64_t rows = h.height < 0 ? -h.height : h.height;
     if (h.width > kMaxBitmapPixels || rows > kMaxBitmapPixels || h.width * rows > kMaxBitmapPixels ||
@@ -250,7 +251,7 @@ QImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, b
         const uint64_t rowBytes = ((uint64_t(h.width) * h.bitCount + 31) / 32) * 4;
         if (rowBytes * uint64_t(rows) > bits.size()) throw EReadError();
     }
-    const auto table = ReadTable(info, h);
+    const auto table = ReadTable(info, h, palette);
     const bool alpha = keepAlpha && h.bitCount == 32;
     QImage image(int(h.width), int(rows), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfResources();
