@@ -12,6 +12,7 @@
 #include "platform/graphics/metafile.h"
 #include "platform/metafile_support/metafile_builder.h"
 #include "platform/metafile_support/recording_canvas.h"
+#include "platform/metafile_support/render.h"
 
 namespace {
 
@@ -33,23 +34,6 @@ Played Play(const std::vector<uint8_t>& bytes) {
     const QRectF target(0, 0, info.width, info.height);
     p.complete = PlayMetafile(bytes, info, p.canvas, target, target);
     return p;
-}
-
-// The picture on a white bitmap of its size; pixels as 0xRRGGBB.
-struct Pixels {
-    TBitmap bitmap;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = bitmap.ScanLine(y) + 4 * x;
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-};
-std::unique_ptr<Pixels> Render(const std::vector<uint8_t>& bytes) {
-    TMetafile mf;
-    mf.LoadFromBytes(bytes);
-    auto px = std::make_unique<Pixels>();
-    px->bitmap.SetSize(mf.Width(), mf.Height());
-    px->bitmap.Canvas().Draw(0, 0, &mf);
-    return px;
 }
 
 QPolygonF Points(const QPainterPath& path) {

@@ -180,12 +180,26 @@ bool DeviceContext::SelectStock(uint32_t number) {
             state_.font.height = -12;
             state_.font.face = (number == 10 || number == 11 || number == 16) ? "Courier New" : "Arial";
             break;
-        case 15: break;  // the default palette: we have none
+        case 15:
+            state_.palette.reset();
+            break;                                             // DEFAULT_PALETTE
         case 18: brush(OutputBrush::Solid, Qt::white); break;  // DC_BRUSH
         case 19: pen(0, Qt::black); break;                   // DC_PEN
         default: return false;
     }
     return true;
+}
+
+std::span<const QRgb> DeviceContext::Palette() const {
+    // The default palette: the sixteen VGA colours and four more the system defines, in the
+    // order of the system palette's static entries (ten at its start, ten at its end).
+    static constexpr QRgb kDefault[20] = {
+        0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
+        0xFFC0C0C0, 0xFFC0DCC0, 0xFFA6CAF0, 0xFFFFFBF0, 0xFFA0A0A4, 0xFF808080, 0xFFFF0000,
+        0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
+    };
+    if (state_.palette) return *state_.palette;
+    return kDefault;
 }
 
 // ---- Pens, brushes, modes ----
@@ -207,18 +221,29 @@ OutputPen DeviceContext::Pen() const {
     if (!(width >= 1.5)) width = 0;
     width = std::min(width, 1e6);
     pen.width = width;
-    if (lp.extended) {
-        switch (lp.style & 0x0F00) {
-            case 0x0100: pen.cap = Qt::SquareCap; break;
-            case 0x0200: pen.cap = Qt::FlatCap; break;
-            default: pen.cap = Qt::RoundCap;
-        }
-        switch (lp.style & 0xF000) {
-            case 0x1000: pen.join = Qt::BevelJoin; break;
-            case 0x2000: pen.join = Qt::MiterJoin; break;
-            default: pen.join = Qt::RoundJoin;
-        }
+    // Caps and joins are bits of every pen's style, of plain pens as of extended ones; none
+    // set means round.
+    switch (lp.style & 0x0F00) {
+        case 0x0100:
+            pen.cap = Qt::SquareCap;
+            break;
+        case 0x0200:
+            pen.cap = Qt::FlatCap;
+            break;
+        default:
+            pen.cap = Qt::RoundCap;
     }
+    switch (lp.style & 0xF000) {
+        case 0x1000:
+            pen.join = Qt::BevelJoin;
+            break;
+        case 0x2000:
+            pen.join = Qt::MiterJoin;
+            break;
+        default:
+            pen.join = Qt::RoundJoin;
+    }
+    pen.pattern = lp.pattern;
     // A one-pixel line leaves out its end pixel, as a flat cap does.
     if (width == 0) pen.cap = Qt::FlatCap;
     pen.miterLimit = state_.miterLimit;
@@ -255,12 +280,32 @@ OutputBrush DeviceContext::Brush(const LogBrush& lb) const {
     b.kind = lb.kind;
     b.color = lb.color;
     b.pattern = lb.pattern;
-    if (lb.kind == OutputBrush::Hatched) {
-        static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        b.hatch = lb.hatch >= 0 && lb.hatch < 6 ? kHatches[lb.hatch] : Qt::HorPattern;
-        if (state_.bkMode == OPAQUE) b.background = state_.bkColor;
+    if (lb.kind != OutputBrush::Hatched) return b;
+    switch (lb.hatch) {
+        // The hatch styles of the enhanced format that are no pattern but a solid colour: the
+        // brush's own, the text colour or the background colour at the time of drawing. A
+        // dithered one is drawn solid, as every colour is exact on our output.
+        case HS_SOLIDCLR:
+        case HS_DITHEREDCLR:
+            b.kind = OutputBrush::Solid;
+            return b;
+        case HS_SOLIDTEXTCLR:
+        case HS_DITHEREDTEXTCLR:
+            b.kind = OutputBrush::Solid;
+            b.color = state_.textColor;
+            return b;
+        case HS_SOLIDBKCLR:
+        case HS_DITHEREDBKCLR:
+            b.kind = OutputBrush::Solid;
+            b.color = state_.bkColor;
+            return b;
+        default:
+            break;
     }
+    static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    b.hatch = lb.hatch >= 0 && lb.hatch < 6 ? kHatches[lb.hatch] : Qt::HorPattern;
+    if (state_.bkMode == OPAQUE) b.background = state_.bkColor;
     return b;
 }
 
@@ -565,11 +610,45 @@ void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool
                      QPolygonF{target.topLeft(), target.topRight(), target.bottomLeft()}, RasterOp::Copy);
 }
 
-void DeviceContext::GradientTriangle(const QPolygonF& triangle, QColor flat) {
-    QPainterPath path;
-    path.addPolygon(triangle);
-    path.closeSubpath();
-    FillOutput(LogicalToOutput().map(path), LogBrush{OutputBrush::Solid, flat, 0, {}}, RasterOp::Copy);
+void DeviceContext::GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors) {
+    if (triangle.size() != 3) return;
+    const QPolygonF corners = LogicalToOutput().map(triangle);
+    const QRectF covered = corners.boundingRect().intersected(outputBounds_);
+    if (!(covered.width() > 0) || !(covered.height() > 0)) return;
+    const int left = SaturatingCast<int>(std::floor(covered.left()));
+    const int top = SaturatingCast<int>(std::floor(covered.top()));
+    const QRect bounds(left, top, SaturatingCast<int>(std::ceil(covered.right())) - left,
+                       SaturatingCast<int>(std::ceil(covered.bottom())) - top);
+    Spend(1 + uint64_t(bounds.width()) * uint64_t(bounds.height()) / uint64_t(kAreaPerUnit));
+    // Each pixel whose centre lies inside takes the vertex colours weighted by its barycentric
+    // coordinates, so the colour varies linearly between the vertices; the rest stays clear.
+    const QPointF a = corners[0], b = corners[1], d = corners[2];
+    const double area = (b.x() - a.x()) * (d.y() - a.y()) - (d.x() - a.x()) * (b.y() - a.y());
+    if (!(std::fabs(area) > 0)) return;
+    constexpr double kEdge = 1e-9;  // a centre on an edge belongs to the triangle
+    QImage image(bounds.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF p(bounds.left() + x + 0.5, bounds.top() + y + 0.5);
+            const double wb = ((p.x() - a.x()) * (d.y() - a.y()) - (d.x() - a.x()) * (p.y() - a.y())) / area;
+            const double wd = ((b.x() - a.x()) * (p.y() - a.y()) - (p.x() - a.x()) * (b.y() - a.y())) / area;
+            const double wa = 1 - wb - wd;
+            if (wa < -kEdge || wb < -kEdge || wd < -kEdge) {
+                row[x] = 0;
+                continue;
+            }
+            auto mix = [&](int ca, int cb, int cd) {
+                return std::clamp(int(std::lround(wa * ca + wb * cb + wd * cd)), 0, 255);
+            };
+            row[x] = qRgb(mix(colors[0].red(), colors[1].red(), colors[2].red()),
+                          mix(colors[0].green(), colors[1].green(), colors[2].green()),
+                          mix(colors[0].blue(), colors[1].blue(), colors[2].blue()));
+        }
+    }
+    const QRectF target(bounds);
+    Draw().DrawImage(image, QRectF(image.rect()),
+                     QPolygonF{target.topLeft(), target.topRight(), target.bottomLeft()}, RasterOp::Copy);
 }
 
 // ---- Paths ----

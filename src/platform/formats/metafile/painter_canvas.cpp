@@ -96,6 +96,7 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     if (wanted.null || op == RasterOp::Nop) return;
     const auto colour = Compose(op);
     QPen pen(colour.value_or(wanted.color));
+    if (!colour && !wanted.pattern.isNull()) pen.setBrush(QBrush(wanted.pattern));
     pen.setWidthF(wanted.width);  // 0: Qt's one-pixel cosmetic pen
     pen.setCapStyle(wanted.cap);
     pen.setJoinStyle(wanted.join);
@@ -103,6 +104,7 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     if (wanted.style == Qt::CustomDashLine && !wanted.dashes.isEmpty()) pen.setDashPattern(wanted.dashes);
     painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
+    painter_.setBrushOrigin(0, 0);
     painter_.drawPath(path);
 }
 
