@@ -334,3 +334,35 @@ INSTANTIATE_TEST_SUITE_P(Palettes, PaletteIndexDib, ::testing::Range<size_t>(0, 
                          [](const auto& info) { return std::string(kPaletteIndexDibs[info.param].name); });
 
 }  // namespace
+
+namespace {
+
+// ---- The device size of an enhanced metafile ----
+
+TEST(EmfDeviceSize, MicrometresOfTheSecondHeaderExtensionGovernTheScale) {
+    // [MS-EMF] 2.2.9 Header with 2.2.11 HeaderExtension2: MicrometersX and MicrometersY give
+    // the reference device's size in micrometres, of which szlMillimeters is the rounded value.
+    // The frame (12.7 mm) in device pixels is frame × pixels / size: with 960 pixels in 240 mm
+    // that is 50.8 pixels, played onto the 48-pixel picture. A box from device x = 24 begins at
+    // 24 × 48 / 50.8 = 22.68: pixel 23 is inside, pixel 22 outside. (By the millimetres, 254,
+    // the box would begin at 24.)
+    auto bytes = EmfBuilder()
+                     .Pen(1, 5, 0, 0)
+                     .Select(1)
+                     .Brush(2, 0, kBlueRef)
+                     .Select(2)
+                     .Rectangle(24, 0, 48, 48)
+                     .Build();
+    Bytes extension;
+    extension.U32(0).U32(0).U32(0).S32(240000).S32(240000);  // no pixel format, no OpenGL; µm
+    bytes.insert(bytes.begin() + 88, extension.data.begin(), extension.data.end());
+    Bytes fix;
+    fix.data = bytes;
+    fix.Put32(4, 108);
+    fix.Put32(48, uint32_t(bytes.size()));
+    const auto px = Render(fix.data);
+    EXPECT_EQ(px->At(23, 20), kBlue);
+    EXPECT_EQ(px->At(22, 20), kWhite);
+}
+
+}  // namespace
