@@ -115,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, SolidHatch, ::testing::ValuesIn(kSolidHatches)
 
 // ---- End caps of wide plain pens ----
 
-// [MS-WMF] 2.1.1.23 and [MS-EMF] 2.1.25 PenStyle: PS_ENDCAP_ROUND (0) ends a line with a half
-// disc, PS_ENDCAP_SQUARE (0x100) with a half square reaching half the width past the end point,
-// PS_ENDCAP_FLAT (0x200) at the end point. A pen of width 10 from (10, 20) to (30, 20).
+// The PenStyle enumerations of [MS-WMF] and [MS-EMF] (2.1.25): PS_ENDCAP_ROUND (0) ends a
+// line with a half disc, PS_ENDCAP_SQUARE (0x100) with a half square reaching half the width
+// past the end point, PS_ENDCAP_FLAT (0x200) at the end point. A pen of width 10 from (10, 20)
+// to (30, 20).
 struct Cap {
     const char* name;
     uint16_t style;
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, WidePenCap, ::testing::ValuesIn(kCaps),
 // ---- Gradient triangles ----
 
 TEST(GradientTriangle, ShadesLinearlyBetweenTheVertexColours) {
-    // [MS-EMF] 2.3.5.12 EMR_GRADIENTFILL with GRADIENT_FILL_TRIANGLE, and the GradientFill
+    // [MS-EMF] EMR_GRADIENTFILL with GRADIENT_FILL_TRIANGLE, and the GradientFill
     // reference: the colour is interpolated linearly between the three vertices. Red at (0, 0),
     // green at (40, 0), blue at (0, 40); the colour at a point is the vertex colours weighted by
     // its barycentric coordinates (x / 40 for green, y / 40 for blue, the rest for red).
@@ -208,7 +209,7 @@ void ExpectDiagonal(const Pixels& px, int x, int y) {
 }
 
 TEST(MaskedBlit, MaskBltAppliesTheForegroundWhereTheMaskIsSetAndTheBackgroundElsewhere) {
-    // [MS-EMF] 2.3.1.3 EMR_MASKBLT and the MaskBlt reference: a set mask bit applies the
+    // [MS-EMF] EMR_MASKBLT and the MaskBlt reference: a set mask bit applies the
     // foreground raster operation (SRCCOPY), a clear one the background operation (the
     // destination, 0xAA), packed as MAKEROP4(SRCCOPY, 0x00AA0029).
     const Bytes source = BlueSource(), mask = DiagonalMask();
@@ -225,7 +226,7 @@ TEST(MaskedBlit, MaskBltAppliesTheForegroundWhereTheMaskIsSetAndTheBackgroundEls
 }
 
 TEST(MaskedBlit, PlgBltCopiesOnlyWhereTheMaskIsSet) {
-    // [MS-EMF] 2.3.1.4 EMR_PLGBLT and the PlgBlt reference: a mask bit of 1 copies the source
+    // [MS-EMF] EMR_PLGBLT and the PlgBlt reference: a mask bit of 1 copies the source
     // pixel, 0 leaves the destination. Corners (20, 20), (22, 20), (20, 22): no turn, no scale.
     const Bytes source = BlueSource(), mask = DiagonalMask();
     const uint32_t sourceAt = 8 + 132, maskAt = sourceAt + uint32_t(source.data.size());
@@ -243,7 +244,7 @@ TEST(MaskedBlit, PlgBltCopiesOnlyWhereTheMaskIsSet) {
 // ---- Pattern brushes of extended pens ----
 
 TEST(PatternPen, PaintsTheStrokeWithTheBrushBitmapTiledFromTheOrigin) {
-    // [MS-EMF] 2.3.7.9 EMR_EXTCREATEPEN and 2.2.20 LogPenEx: with BS_DIBPATTERNPT the pen's
+    // [MS-EMF] EMR_EXTCREATEPEN and its LogPenEx object: with BS_DIBPATTERNPT the pen's
     // brush is the DIB that the record carries, its colours given by BrushHatch (0: RGB). The
     // pattern repeats from the brush origin, (0, 0) by default. A 2 × 2 pattern: red, blue on
     // top; blue, red below. A geometric flat-capped pen 10 wide along y = 10 covers rows 5..14.
@@ -263,7 +264,7 @@ TEST(PatternPen, PaintsTheStrokeWithTheBrushBitmapTiledFromTheOrigin) {
 
 // ---- Bitmaps whose colour table holds palette indices ----
 
-// [MS-EMF] 2.1.9 DIBColors and [MS-WMF] 2.1.1.9 ColorUsage: with DIB_PAL_COLORS the colour
+// [MS-EMF] DIBColors and [MS-WMF] ColorUsage: with DIB_PAL_COLORS the colour
 // table holds 16-bit indices into the palette selected in the playback device context. With
 // none selected that is the default palette, whose static colours put red at 13 and blue at 16
 // (the Default Palette page of the GDI reference: the 16 VGA colours and 4 more). A 2 × 1
@@ -340,7 +341,7 @@ namespace {
 // ---- The device size of an enhanced metafile ----
 
 TEST(EmfDeviceSize, MicrometresOfTheSecondHeaderExtensionGovernTheScale) {
-    // [MS-EMF] 2.2.9 Header with 2.2.11 HeaderExtension2: MicrometersX and MicrometersY give
+    // [MS-EMF] Header object with HeaderExtension2: MicrometersX and MicrometersY give
     // the reference device's size in micrometres, of which szlMillimeters is the rounded value.
     // The frame (12.7 mm) in device pixels is frame × pixels / size: with 960 pixels in 240 mm
     // that is 50.8 pixels, played onto the 48-pixel picture. A box from device x = 24 begins at
