@@ -15,7 +15,7 @@
 
 namespace metafile {
 
-// The record functions we play. The high byte of each is its size in words without a bitmap
+// The record functions the player knows. The high byte of each is its size in words without a bitmap
 // or string; the low byte alone tells the records apart.
 enum WmfFunction : uint16_t {
     META_EOF = 0x0000,
