@@ -165,7 +165,7 @@ TEST(GradientTriangle, ShadesLinearlyBetweenTheVertexColours) {
     g.S32(0).S32(40).U16(0).U16(0).U16(0xFF00).U16(0);
     g.U32(0).U32(1).U32(2);
     const auto px = Render(EmfBuilder().Record(EMR_GRADIENTFILL, g).Build());
-    for (const auto [x, y] : {std::pair{2, 2}, {10, 10}, {30, 4}, {4, 30}, {15, 5}, {5, 20}}) {
+    for (const auto& [x, y] : {std::pair{2, 2}, {10, 10}, {30, 4}, {4, 30}, {15, 5}, {5, 20}}) {
         const double cx = x + 0.5, cy = y + 0.5;  // the pixel's centre
         const double green = cx / 40, blue = cy / 40, red = 1 - green - blue;
         const uint32_t got = px->At(x, y);
