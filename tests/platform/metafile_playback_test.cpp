@@ -20,6 +20,7 @@ enum : uint32_t {
     EMR_SETBKCOLOR = 25,
     EMR_SELECTPALETTE = 48,
     EMR_CREATEPALETTE = 49,
+    EMR_SETPALETTEENTRIES = 50,
     EMR_MASKBLT = 78,
     EMR_PLGBLT = 79,
     EMR_GRADIENTFILL = 118,
@@ -27,6 +28,7 @@ enum : uint32_t {
 enum : uint16_t {
     META_SETTEXTCOLOR = 0x0209,
     META_SETBKCOLOR = 0x0201,
+    META_SETPALENTRIES = 0x0037,
     META_CREATEPENINDIRECT = 0x02FA,
     META_CREATEBRUSHINDIRECT = 0x02FC,
     META_SELECTOBJECT = 0x012D,
@@ -318,9 +320,35 @@ const Format kPaletteIndexDibs[] = {
          w.RecordBytes(META_STRETCHDIB, r);
          return w.Build();
      }},
+    // Entry 0 changed to blue after the palette was selected: the selection sees the change
+    // (EMR_SETPALETTEENTRIES names the palette; META_SETPALENTRIES changes the selected one).
+    {"EmfChangedPalette",
+     [] {
+         Bytes create, change;
+         create.U32(1).Append(GreenYellowPalette().data);
+         change.U32(1).U32(0).U32(1).U8(0).U8(0).U8(0xFF).U8(0);
+         return EmfBuilder()
+             .Record(EMR_CREATEPALETTE, create)
+             .Record(EMR_SELECTPALETTE, Bytes().U32(1))
+             .Record(EMR_SETPALETTEENTRIES, change)
+             .Record(81, StretchPaletteDib(0, 1))
+             .Build();
+     }},
+    {"WmfChangedPalette",
+     [] {
+         WmfBuilder w;
+         w.RecordBytes(META_CREATEPALETTE, GreenYellowPalette());
+         w.Record(META_SELECTPALETTE, {0});
+         w.RecordBytes(META_SETPALENTRIES, Bytes().U16(0).U16(1).U8(0).U8(0).U8(0xFF).U8(0));
+         Bytes r;
+         r.U32(0xCC0020).U16(1).S16(1).S16(2).S16(0).S16(0).S16(1).S16(2).S16(10).S16(10);
+         r.Append(PaletteIndexBitmap(0, 1).data);
+         w.RecordBytes(META_STRETCHDIB, r);
+         return w.Build();
+     }},
 };
-constexpr std::array<std::array<uint32_t, 2>, 3> kPaletteIndexExpected = {
-    {{kRed, kBlue}, {kGreen, kYellow}, {kGreen, kYellow}}};
+constexpr std::array<std::array<uint32_t, 2>, 5> kPaletteIndexExpected = {
+    {{kRed, kBlue}, {kGreen, kYellow}, {kGreen, kYellow}, {kBlue, kYellow}, {kBlue, kYellow}}};
 
 class PaletteIndexDib : public ::testing::TestWithParam<size_t> {};
 
