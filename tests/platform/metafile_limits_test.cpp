@@ -3,10 +3,14 @@
 // calls the player makes on a recording canvas.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/formats/metafile/device_context.h"
 #include "platform/formats/metafile/metafile_reader.h"
+#include "platform/formats/metafile/saturating_cast.h"
 #include "platform/metafile_support/metafile_builder.h"
 #include "platform/metafile_support/recording_canvas.h"
 
@@ -200,3 +204,106 @@ TEST(MetafileFrameRegion, FramesARegionUpToTheLimitAndSkipsALargerOne) {
 }
 
 }  // namespace
+
+// ---- Floating values that become integers ----
+
+struct CastCase {
+    double value;
+    int asInt;
+    uint64_t asU64;
+};
+
+TEST(MetafileSaturatingCast, HoldsEveryValueToTheRangeAndTruncatesInside) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    constexpr uint64_t kU64Max = std::numeric_limits<uint64_t>::max();
+    const double kU64Below = std::nextafter(18446744073709551616.0, 0.0);  // the last double below 2^64
+    const CastCase cases[] = {
+        {std::nan(""), 0, 0},
+        {kInf, kMax, kU64Max},
+        {-kInf, kMin, 0},
+        {1.01972e+75, kMax, kU64Max},  // the text charge that overflowed
+        {-1e300, kMin, 0},
+        {2147483647.0, kMax, 2147483647},  // just inside int
+        {2147483647.99, kMax, 2147483647},
+        {2147483648.0, kMax, 2147483648},  // just outside int
+        {-2147483648.0, kMin, 0},          // just inside int at the bottom
+        {-2147483648.99, kMin, 0},
+        {-2147483649.0, kMin, 0},                 // just outside
+        {kU64Below, kMax, uint64_t(kU64Below)},   // just inside uint64
+        {18446744073709551616.0, kMax, kU64Max},  // 2^64, just outside
+        {-0.99, 0, 0},                            // truncates to zero, inside both
+        {-1.0, -1, 0},
+        {2.5, 2, 2},
+        {-2.5, -2, 0},
+    };
+    for (const CastCase& c : cases) {
+        EXPECT_EQ(metafile::SaturatingCast<int>(c.value), c.asInt) << c.value;
+        EXPECT_EQ(metafile::SaturatingCast<uint64_t>(c.value), c.asU64) << c.value;
+    }
+}
+
+// SETMAPMODE anisotropic with a window of one unit and a viewport of `scale` pixels: every
+// logical unit becomes `scale` output pixels.
+EmfBuilder& BlowUp(EmfBuilder& b, int32_t scale) {
+    enum : uint32_t { EMR_SETWINDOWEXTEX = 9, EMR_SETVIEWPORTEXTEX = 11 };
+    b.Record(EMR_SETMAPMODE, Bytes().U32(8));
+    b.Record(EMR_SETWINDOWEXTEX, Bytes().S32(1).S32(1));
+    return b.Record(EMR_SETVIEWPORTEXTEX, Bytes().S32(scale).S32(scale));
+}
+
+TEST(MetafileFarCoordinates, TextOfAHugeFontStopsThePlayingInsteadOfOverflowingItsCharge) {
+    // A font 2^31 units high at 10^9 pixels a unit: its charge is far beyond any integer.
+    EmfBuilder b;
+    b.Brush(1, 0, kBlue).Select(1).Rectangle(0, 0, 10, 10);
+    BlowUp(b, 1'000'000'000);
+    b.Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(2, 0x7FFFFFFF, u"Arial")).Select(2);
+    b.Record(EMR_EXTTEXTOUTW, TextRecord(0, 0, u"AAAA", {}));
+    const Played p = Play(b.Build());
+    EXPECT_FALSE(p.complete);
+    EXPECT_EQ(p.canvas.Of(Call::Fill).size(), 1u);
+    EXPECT_TRUE(p.canvas.Of(Call::Text).empty());
+}
+
+TEST(MetafileFarCoordinates, PixelsAndTextFarOffTheOutputAreNotHandedOn) {
+    EmfBuilder b;
+    b.Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -10, u"Arial")).Select(1);
+    b.Record(EMR_SETPIXELV, Bytes().S32(5).S32(5).U32(kRed));                // inside: drawn
+    b.Record(EMR_EXTTEXTOUTW, TextRecord(5, 20, u"A", {}));                  // inside: drawn
+    b.Record(EMR_SETPIXELV, Bytes().S32(-5).S32(5).U32(kRed));               // left of the output
+    b.Record(EMR_SETPIXELV, Bytes().S32(48).S32(5).U32(kRed));               // one past the right
+    b.Record(EMR_EXTTEXTOUTW, TextRecord(0, 0, u"AB", {1 << 23, 1 << 23}));  // spaced millions out
+    // SETWORLDTRANSFORM: the identity moved 10^12 pixels both ways.
+    const uint32_t kOne = std::bit_cast<uint32_t>(1.0f), kFar = std::bit_cast<uint32_t>(1e12f);
+    b.Record(35, Bytes().U32(kOne).U32(0).U32(0).U32(kOne).U32(kFar).U32(kFar));
+    b.Record(EMR_SETPIXELV, Bytes().S32(5).S32(5).U32(kRed));
+    b.Record(EMR_EXTTEXTOUTW, TextRecord(5, 20, u"A", {}));
+    const Played p = Play(b.Build());
+    EXPECT_TRUE(p.complete);
+    const auto pixels = p.canvas.Of(Call::Pixel);
+    ASSERT_EQ(pixels.size(), 1u);
+    EXPECT_EQ(pixels[0].target[0], QPointF(5, 5));
+    const auto texts = p.canvas.Of(Call::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text.origin, QPointF(5, 20));
+}
+
+TEST(MetafileFarCoordinates, AGradientBlownUpByTheMappingCoversExactlyTheOutput) {
+    enum : uint32_t { EMR_GRADIENTFILL = 118 };
+    EmfBuilder b;
+    BlowUp(b, 1'000'000'000);
+    // GRADIENTFILL: bounds, two vertices, one rectangle, GRADIENT_FILL_RECT_H; each vertex x, y
+    // and 16-bit red, green, blue, alpha.
+    Bytes g;
+    g.Rect(0, 0, 0, 0).U32(2).U32(1).U32(0);
+    g.S32(-100).S32(-100).U16(0xFF00).U16(0).U16(0).U16(0);
+    g.S32(100).S32(100).U16(0).U16(0).U16(0xFF00).U16(0);
+    g.U32(0).U32(1);
+    b.Record(EMR_GRADIENTFILL, g);
+    const Played p = Play(b.Build());
+    EXPECT_TRUE(p.complete);
+    const auto images = p.canvas.Of(Call::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].imageSize, QSize(48, 48));
+    EXPECT_EQ(images[0].target, (QPolygonF{{0, 0}, {48, 0}, {0, 48}}));
+}

@@ -12,6 +12,7 @@
 #include "platform/graphics/metafile.h"
 #include "platform/metafile_support/metafile_builder.h"
 #include "platform/metafile_support/recording_canvas.h"
+#include "platform/metafile_support/render.h"
 
 namespace {
 
@@ -33,23 +34,6 @@ Played Play(const std::vector<uint8_t>& bytes) {
     const QRectF target(0, 0, info.width, info.height);
     p.complete = PlayMetafile(bytes, info, p.canvas, target, target);
     return p;
-}
-
-// The picture on a white bitmap of its size; pixels as 0xRRGGBB.
-struct Pixels {
-    TBitmap bitmap;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = bitmap.ScanLine(y) + 4 * x;
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-};
-std::unique_ptr<Pixels> Render(const std::vector<uint8_t>& bytes) {
-    TMetafile mf;
-    mf.LoadFromBytes(bytes);
-    auto px = std::make_unique<Pixels>();
-    px->bitmap.SetSize(mf.Width(), mf.Height());
-    px->bitmap.Canvas().Draw(0, 0, &mf);
-    return px;
 }
 
 QPolygonF Points(const QPainterPath& path) {
@@ -188,28 +172,6 @@ TEST(MetafileClip, IntersectsAndComesBackWithRestoreDC) {
 }
 
 // ---- Text ----
-
-Bytes FontRecord(uint32_t index, int32_t height, const char16_t* face) {
-    Bytes b;
-    b.U32(index).S32(height).S32(0).S32(0).S32(0).S32(400);
-    b.U8(0).U8(0).U8(0).U8(1).U32(0);  // italic, underline, strike-out, charset; precisions
-    for (int i = 0; i < 32; ++i) b.U16(i < int(std::char_traits<char16_t>::length(face)) ? face[i] : 0);
-    return b;
-}
-
-// EXTTEXTOUTW: bounds, graphics mode, scales, then the EMRTEXT with its string and advances
-// placed after it.
-Bytes TextRecord(int32_t x, int32_t y, const std::u16string& text, const std::vector<int32_t>& dx) {
-    const uint32_t offString = 76, offDx = offString + uint32_t((text.size() * 2 + 3) & ~size_t(3));
-    Bytes b;
-    b.Rect(0, 0, 0, 0).U32(2).U32(0).U32(0);
-    b.S32(x).S32(y).U32(uint32_t(text.size())).U32(offString).U32(0).Rect(0, 0, 0, 0);
-    b.U32(dx.empty() ? 0 : offDx);
-    for (char16_t ch : text) b.U16(ch);
-    b.Pad4();
-    for (int32_t d : dx) b.S32(d);
-    return b;
-}
 
 TEST(MetafileText, TakesItsAdvancesFontAndColor) {
     const auto bytes = EmfBuilder(96, 48)

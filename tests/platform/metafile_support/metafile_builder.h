@@ -42,6 +42,30 @@ enum : uint32_t {
     EMR_EXTTEXTOUTW = 84, EMR_EXTCREATEPEN = 95,
 };
 
+// EXTCREATEFONTINDIRECTW's parameters: slot, a LOGFONTW (height, width, escapement,
+// orientation, weight, italic, underline, strike-out, charset, precisions, face).
+inline Bytes FontRecord(uint32_t index, int32_t height, const char16_t* face, uint8_t charSet = 1) {
+    Bytes b;
+    b.U32(index).S32(height).S32(0).S32(0).S32(0).S32(400);
+    b.U8(0).U8(0).U8(0).U8(charSet).U32(0);  // italic, underline, strike-out, charset; precisions
+    for (int i = 0; i < 32; ++i) b.U16(i < int(std::char_traits<char16_t>::length(face)) ? face[i] : 0);
+    return b;
+}
+
+// EXTTEXTOUTW: bounds, graphics mode, scales, then the EMRTEXT with its string and advances
+// placed after it.
+inline Bytes TextRecord(int32_t x, int32_t y, const std::u16string& text, const std::vector<int32_t>& dx) {
+    const uint32_t offString = 76, offDx = offString + uint32_t((text.size() * 2 + 3) & ~size_t(3));
+    Bytes b;
+    b.Rect(0, 0, 0, 0).U32(2).U32(0).U32(0);
+    b.S32(x).S32(y).U32(uint32_t(text.size())).U32(offString).U32(0).Rect(0, 0, 0, 0);
+    b.U32(dx.empty() ? 0 : offDx);
+    for (char16_t ch : text) b.U16(ch);
+    b.Pad4();
+    for (int32_t d : dx) b.S32(d);
+    return b;
+}
+
 class EmfBuilder {
 public:
     // A w × h pixel picture (w and h multiples of 24, so the frame is whole hundredths of mm).

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "platform/failures/failures.h"
+#include "platform/formats/metafile/saturating_cast.h"
 
 namespace metafile {
 
@@ -125,13 +126,15 @@ double DeviceContext::ScaleY() const {
 }
 
 void DeviceContext::Spend(uint64_t units) {
+    // Compared before adding, so a saturated charge cannot wrap the sum around.
+    if (units > kMaxWork - work_) throw EInvalidGraphic(kMetafileNotValid);
     work_ += units;
-    if (work_ > kMaxWork) throw EInvalidGraphic(kMetafileNotValid);
 }
 
 void DeviceContext::Charge(const QPainterPath& output) {
     const QRectF covered = output.controlPointRect().intersected(outputBounds_);
-    Spend(1 + uint64_t(output.elementCount()) + uint64_t(std::max(0.0, covered.width() * covered.height()) / kAreaPerUnit));
+    Spend(SaturatingCast<uint64_t>(1.0 + output.elementCount() +
+                                   covered.width() * covered.height() / kAreaPerUnit));
 }
 
 // ---- State ----
@@ -177,12 +180,26 @@ bool DeviceContext::SelectStock(uint32_t number) {
             state_.font.height = -12;
             state_.font.face = (number == 10 || number == 11 || number == 16) ? "Courier New" : "Arial";
             break;
-        case 15: break;  // the default palette: we have none
+        case 15:
+            state_.palette.reset();
+            break;                                             // DEFAULT_PALETTE
         case 18: brush(OutputBrush::Solid, Qt::white); break;  // DC_BRUSH
         case 19: pen(0, Qt::black); break;                   // DC_PEN
         default: return false;
     }
     return true;
+}
+
+std::span<const QRgb> DeviceContext::Palette() const {
+    // The default palette: the sixteen VGA colours and four more the system defines, in the
+    // order of the system palette's static entries (ten at its start, ten at its end).
+    static constexpr QRgb kDefault[20] = {
+        0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
+        0xFFC0C0C0, 0xFFC0DCC0, 0xFFA6CAF0, 0xFFFFFBF0, 0xFFA0A0A4, 0xFF808080, 0xFFFF0000,
+        0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
+    };
+    if (state_.palette) return *state_.palette;
+    return kDefault;
 }
 
 // ---- Pens, brushes, modes ----
@@ -204,18 +221,29 @@ OutputPen DeviceContext::Pen() const {
     if (!(width >= 1.5)) width = 0;
     width = std::min(width, 1e6);
     pen.width = width;
-    if (lp.extended) {
-        switch (lp.style & 0x0F00) {
-            case 0x0100: pen.cap = Qt::SquareCap; break;
-            case 0x0200: pen.cap = Qt::FlatCap; break;
-            default: pen.cap = Qt::RoundCap;
-        }
-        switch (lp.style & 0xF000) {
-            case 0x1000: pen.join = Qt::BevelJoin; break;
-            case 0x2000: pen.join = Qt::MiterJoin; break;
-            default: pen.join = Qt::RoundJoin;
-        }
+    // Caps and joins are bits of every pen's style, of plain pens as of extended ones; none
+    // set means round.
+    switch (lp.style & 0x0F00) {
+        case 0x0100:
+            pen.cap = Qt::SquareCap;
+            break;
+        case 0x0200:
+            pen.cap = Qt::FlatCap;
+            break;
+        default:
+            pen.cap = Qt::RoundCap;
     }
+    switch (lp.style & 0xF000) {
+        case 0x1000:
+            pen.join = Qt::BevelJoin;
+            break;
+        case 0x2000:
+            pen.join = Qt::MiterJoin;
+            break;
+        default:
+            pen.join = Qt::RoundJoin;
+    }
+    pen.pattern = lp.pattern;
     // A one-pixel line leaves out its end pixel, as a flat cap does.
     if (width == 0) pen.cap = Qt::FlatCap;
     pen.miterLimit = state_.miterLimit;
@@ -252,12 +280,32 @@ OutputBrush DeviceContext::Brush(const LogBrush& lb) const {
     b.kind = lb.kind;
     b.color = lb.color;
     b.pattern = lb.pattern;
-    if (lb.kind == OutputBrush::Hatched) {
-        static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        b.hatch = lb.hatch >= 0 && lb.hatch < 6 ? kHatches[lb.hatch] : Qt::HorPattern;
-        if (state_.bkMode == OPAQUE) b.background = state_.bkColor;
+    if (lb.kind != OutputBrush::Hatched) return b;
+    switch (lb.hatch) {
+        // The hatch styles of the enhanced format that are no pattern but a solid colour: the
+        // brush's own, the text colour or the background colour at the time of drawing. A
+        // dithered one is drawn solid, as every colour is exact on our output.
+        case HS_SOLIDCLR:
+        case HS_DITHEREDCLR:
+            b.kind = OutputBrush::Solid;
+            return b;
+        case HS_SOLIDTEXTCLR:
+        case HS_DITHEREDTEXTCLR:
+            b.kind = OutputBrush::Solid;
+            b.color = state_.textColor;
+            return b;
+        case HS_SOLIDBKCLR:
+        case HS_DITHEREDBKCLR:
+            b.kind = OutputBrush::Solid;
+            b.color = state_.bkColor;
+            return b;
+        default:
+            break;
     }
+    static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    b.hatch = lb.hatch >= 0 && lb.hatch < 6 ? kHatches[lb.hatch] : Qt::HorPattern;
+    if (state_.bkMode == OPAQUE) b.background = state_.bkColor;
     return b;
 }
 
@@ -478,7 +526,12 @@ void DeviceContext::AngleArc(QPointF centre, double radius, double startDeg, dou
 
 void DeviceContext::SetPixel(QPointF p, QColor color) {
     Spend(1);
-    Draw().SetPixel(LogicalToOutput().map(p), color);
+    // A pixel off the output changes nothing; it is not handed on (the canvas takes whole pixels).
+    const QPointF at = LogicalToOutput().map(p);
+    if (!(at.x() >= outputBounds_.left() && at.x() < outputBounds_.right() && at.y() >= outputBounds_.top() &&
+          at.y() < outputBounds_.bottom()))
+        return;
+    Draw().SetPixel(at, color);
 }
 
 void DeviceContext::FillOutputShape(const QPainterPath& shape, const LogBrush& brush, RasterOp op) {
@@ -532,8 +585,14 @@ void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool
     path.closeSubpath();
     const QTransform t = LogicalToOutput();
     const QPainterPath output = t.map(path);
-    const QRect bounds = output.boundingRect().toAlignedRect().intersected(outputBounds_.toAlignedRect());
-    if (bounds.isEmpty()) return;
+    // Cut to the output before whole pixels are taken, so that no far or broken coordinate
+    // becomes an integer.
+    const QRectF covered = output.boundingRect().intersected(outputBounds_);
+    if (!(covered.width() > 0) || !(covered.height() > 0)) return;
+    const int left = SaturatingCast<int>(std::floor(covered.left()));
+    const int top = SaturatingCast<int>(std::floor(covered.top()));
+    const QRect bounds(left, top, SaturatingCast<int>(std::ceil(covered.right())) - left,
+                       SaturatingCast<int>(std::ceil(covered.bottom())) - top);
     Spend(1 + uint64_t(bounds.width()) * uint64_t(bounds.height()) / uint64_t(kAreaPerUnit));
     // The gradient is painted into an image of the box's output bounds, then drawn as one.
     const QPointF a = t.map(r.topLeft()) - QPointF(bounds.topLeft());
@@ -551,11 +610,45 @@ void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool
                      QPolygonF{target.topLeft(), target.topRight(), target.bottomLeft()}, RasterOp::Copy);
 }
 
-void DeviceContext::GradientTriangle(const QPolygonF& triangle, QColor flat) {
-    QPainterPath path;
-    path.addPolygon(triangle);
-    path.closeSubpath();
-    FillOutput(LogicalToOutput().map(path), LogBrush{OutputBrush::Solid, flat, 0, {}}, RasterOp::Copy);
+void DeviceContext::GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors) {
+    if (triangle.size() != 3) return;
+    const QPolygonF corners = LogicalToOutput().map(triangle);
+    const QRectF covered = corners.boundingRect().intersected(outputBounds_);
+    if (!(covered.width() > 0) || !(covered.height() > 0)) return;
+    const int left = SaturatingCast<int>(std::floor(covered.left()));
+    const int top = SaturatingCast<int>(std::floor(covered.top()));
+    const QRect bounds(left, top, SaturatingCast<int>(std::ceil(covered.right())) - left,
+                       SaturatingCast<int>(std::ceil(covered.bottom())) - top);
+    Spend(1 + uint64_t(bounds.width()) * uint64_t(bounds.height()) / uint64_t(kAreaPerUnit));
+    // Each pixel whose centre lies inside takes the vertex colours weighted by its barycentric
+    // coordinates, so the colour varies linearly between the vertices; the rest stays clear.
+    const QPointF a = corners[0], b = corners[1], d = corners[2];
+    const double area = (b.x() - a.x()) * (d.y() - a.y()) - (d.x() - a.x()) * (b.y() - a.y());
+    if (!(std::fabs(area) > 0)) return;
+    constexpr double kEdge = 1e-9;  // a centre on an edge belongs to the triangle
+    QImage image(bounds.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF p(bounds.left() + x + 0.5, bounds.top() + y + 0.5);
+            const double wb = ((p.x() - a.x()) * (d.y() - a.y()) - (d.x() - a.x()) * (p.y() - a.y())) / area;
+            const double wd = ((b.x() - a.x()) * (p.y() - a.y()) - (p.x() - a.x()) * (b.y() - a.y())) / area;
+            const double wa = 1 - wb - wd;
+            if (wa < -kEdge || wb < -kEdge || wd < -kEdge) {
+                row[x] = 0;
+                continue;
+            }
+            auto mix = [&](int ca, int cb, int cd) {
+                return std::clamp(int(std::lround(wa * ca + wb * cb + wd * cd)), 0, 255);
+            };
+            row[x] = qRgb(mix(colors[0].red(), colors[1].red(), colors[2].red()),
+                          mix(colors[0].green(), colors[1].green(), colors[2].green()),
+                          mix(colors[0].blue(), colors[1].blue(), colors[2].blue()));
+        }
+    }
+    const QRectF target(bounds);
+    Draw().DrawImage(image, QRectF(image.rect()),
+                     QPolygonF{target.topLeft(), target.topRight(), target.bottomLeft()}, RasterOp::Copy);
 }
 
 // ---- Paths ----
@@ -751,14 +844,22 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     const QPointF outDir = t.map(dir) - t.map(QPointF(0, 0));
     run.angle = std::atan2(-outDir.y(), outDir.x()) * 180 / std::numbers::pi;
     const double along = std::hypot(outDir.x(), outDir.y());
-    double total = 0;
+    double total = 0, reach = 0;
     for (double a : advances) {
         run.advances.push_back(a * along);
         total += a;
+        reach += std::fabs(a * along);
     }
     if (updateCp && !advances.empty()) state_.current = reference + dir * total;
 
-    Spend(1 + uint64_t(text.size()) + uint64_t(run.font.height * run.font.height * text.size() / kAreaPerUnit));
+    // A large font on a long text costs more than any budget: the charge saturates.
+    const double chars = double(text.size());
+    Spend(SaturatingCast<uint64_t>(1 + chars + run.font.height * run.font.height * chars / kAreaPerUnit));
+    // Text engines keep positions in 32-bit fixed point; a run placed or spaced that far off
+    // the output cannot show and is left out before any position becomes an integer.
+    if (!(std::fabs(run.origin.x()) <= kMaxTextReach && std::fabs(run.origin.y()) <= kMaxTextReach &&
+          reach <= kMaxTextReach && std::isfinite(run.angle)))
+        return;
     if (rect && (options & ETO_CLIPPED)) {
         const std::optional<QPainterPath> saved = state_.clip;
         const QPointF savedShift = state_.clipShift;
@@ -798,7 +899,8 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QPoly
     const QRectF covered = QPolygonF{target[0], target[1], target[2], target[1] + target[2] - target[0]}
                                .boundingRect()
                                .intersected(outputBounds_);
-    Spend(1 + uint64_t(covered.width() * covered.height() / kAreaPerUnit));
+    if (!(covered.width() > 0) || !(covered.height() > 0)) return;  // nothing of it shows
+    Spend(SaturatingCast<uint64_t>(1 + covered.width() * covered.height() / kAreaPerUnit));
     Draw().DrawImage(image, src, target, op);
 }
 

@@ -6,9 +6,12 @@
 
 #include <QPainterPath>
 #include <QTransform>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <queue>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -34,6 +37,9 @@ inline constexpr int kMaxFrameRegionRects = 1024;
 // few million at most.
 inline constexpr uint64_t kMaxWork = 256'000'000;
 inline constexpr double kAreaPerUnit = 64;
+// Output pixels from the origin beyond which text is not drawn: a 1/64-pixel fixed-point
+// position of text stays far inside 32 bits, and no picture places text millions of pixels out.
+inline constexpr double kMaxTextReach = 1 << 22;
 
 // GDI's constants that both formats share.
 enum MapMode { MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS,
@@ -43,6 +49,15 @@ enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
 enum RegionMode { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
 enum TextAlignBits : unsigned { TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8,
                                 TA_BASELINE = 24 };
+// Hatch styles past HS_DIAGCROSS (5): solid colours.
+enum HatchStyle {
+    HS_SOLIDCLR = 6,
+    HS_DITHEREDCLR,
+    HS_SOLIDTEXTCLR,
+    HS_DITHEREDTEXTCLR,
+    HS_SOLIDBKCLR,
+    HS_DITHEREDBKCLR
+};
 enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_PDY = 0x2000 };
 
 struct LogPen {
@@ -51,6 +66,7 @@ struct LogPen {
     QColor color = Qt::black;
     bool extended = false;   // from an extended pen: caps and joins come from its bits
     std::vector<double> userDashes;  // PS_USERSTYLE, logical units
+    QImage pattern;                  // an extended pen's pattern brush: the stroke is painted with it
 };
 
 struct LogBrush {
@@ -74,9 +90,13 @@ struct LogFont {
 struct Region {
     QPainterPath shape;
 };
+// A logical palette: shared, so that changing its entries reaches the state that selected it.
+struct LogPalette {
+    std::shared_ptr<std::vector<QRgb>> colors;
+};
 struct OtherObject {};
 
-using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Region, OtherObject>;
+using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Region, LogPalette, OtherObject>;
 
 // The object table. EMF names its slots; WMF gives each new object the lowest free slot.
 class ObjectTable {
@@ -116,6 +136,8 @@ struct DcState {
     // Names `clip`: 0 for none, a fresh number for every new shape, so a restored state whose
     // clip is the one the canvas holds is known without comparing shapes.
     uint64_t clipGeneration = 0;
+    // The selected logical palette; none selects the default one.
+    std::shared_ptr<std::vector<QRgb>> palette;
 };
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
@@ -147,6 +169,9 @@ public:
     void SelectObject(const GdiObject& object);
     // Stock objects by number (WHITE_BRUSH 0 … DC_PEN 19); false when unknown.
     bool SelectStock(uint32_t number);
+    // The colours that palette indices of bitmaps (DIB_PAL_COLORS) name: the selected logical
+    // palette, or the default palette of the 20 static colours.
+    std::span<const QRgb> Palette() const;
 
     // Drawing, in logical coordinates.
     void MoveTo(QPointF p);
@@ -168,7 +193,8 @@ public:
     // A rectangle filled with the current brush under a raster operation (PatBlt).
     void PatternBlit(const QRectF& box, RasterOp op);
     void GradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
-    void GradientTriangle(const QPolygonF& triangle, QColor flat);
+    // A triangle shaded linearly between the colours of its three corners.
+    void GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors);
 
     // Paths.
     void BeginPath();

@@ -24,8 +24,8 @@ struct MetafileDibPolicy {
     // is read as far as its bytes go and the missing entries are black, where a .bmp file whose
     // table is cut short, or whose pixels point past it, is refused.
     bool shortColorTables = true;
-    // DIB_PAL_COLORS: the table holds 16-bit indices into the palette of the device context.
-    // There is no palette here, so each index becomes the grey of its value (at most 255).
+    // DIB_PAL_COLORS: the table holds 16-bit indices into the palette selected into the device
+    // context; an index past the palette's end gives black.
     size_t paletteIndexBytes = 2;
 };
 constexpr MetafileDibPolicy kPolicy;
@@ -82,7 +82,8 @@ size_t EntryBytes(const dib::InfoHeader& h, bool paletteIndices) {
     return paletteIndices ? kPolicy.paletteIndexBytes : h.core ? 3 : 4;
 }
 
-dib::ColorTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool paletteIndices) {
+dib::ColorTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool paletteIndices,
+                          std::span<const QRgb> palette) {
     if (h.bitCount > 8) return {};
     const size_t entryBytes = EntryBytes(h, paletteIndices);
     const uint64_t present = kPolicy.shortColorTables
@@ -92,8 +93,11 @@ dib::ColorTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool palette
     dib::ColorTable table;
     const uint64_t kept = std::min<uint64_t>(present, uint64_t{1} << h.bitCount);
     for (uint64_t i = 0; i < kept; ++i) {
-        const uint8_t grey = uint8_t(std::min<uint16_t>(in.U16(), 255));
-        table.entries[i] = {grey, grey, grey};
+        const uint16_t index = in.U16();
+        if (index < palette.size()) {
+            const QRgb c = palette[index];
+            table.entries[i] = {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))};
+        }
     }
     table.count = uint32_t(kept);
     return table;
@@ -146,7 +150,7 @@ size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
 }
 
 QImage DecodeDib(std::span<const uint8_t> infoBytes, std::span<const uint8_t> bits, bool paletteIndices,
-                 bool keepAlpha) {
+                 bool keepAlpha, std::span<const QRgb> palette) {
     ByteReader in(infoBytes);
     const Info info = ReadInfo(in);
     const dib::InfoHeader& h = info.header;
@@ -168,7 +172,7 @@ QImage DecodeDib(std::span<const uint8_t> infoBytes, std::span<const uint8_t> bi
     if (rle && uint64_t(h.width) * uint64_t(rows) > uint64_t(bits.size()) * 128 + 65536) throw EReadError();
     // Divide rather than multiply, as the .bmp reader does.
     if (!rle && dib::StoredRowBytes(h) > bits.size() / uint64_t(rows)) throw EReadError();
-    const dib::ColorTable table = ReadTable(in, h, paletteIndices);
+    const dib::ColorTable table = ReadTable(in, h, paletteIndices, palette);
 
     const bool alpha = keepAlpha && h.bitCount == 32;
     QImage image(int(h.width), int(rows), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

@@ -18,14 +18,14 @@ inline constexpr int64_t kMaxBitmapPixels = int64_t(1) << 26;
 // embedded PNG and JPEG streams (a null image when those cannot be read: the record draws
 // nothing). Short colour tables are read as far as they go, the rest black. The result is
 // Format_RGB32 (Format_ARGB32_Premultiplied with keepAlpha for 32-bit sources).
-// `paletteIndices`: the colour table holds 16-bit palette indices instead of colours
-// (DIB_PAL_COLORS); we have no palette, so they become greys.
+// `paletteIndices`: the colour table holds 16-bit indices into `palette` instead of colours
+// (DIB_PAL_COLORS); an index past its end gives black.
 // Throws EReadError when the ranges are too short, EInvalidGraphic for what no bitmap can be.
 // An uncompressed bitmap is decoded only when its bits really hold every row, so the image
 // never outgrows its bytes by more than the depth ratio; RLE output is held to what its
 // bytes can encode.
-QImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits,
-                 bool paletteIndices = false, bool keepAlpha = false);
+QImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, bool paletteIndices = false,
+                 bool keepAlpha = false, std::span<const QRgb> palette = {});
 
 // The bytes that the BITMAPINFO at the start of a packed DIB (header, masks, colour table)
 // takes, so that the bits can be found after it. Throws EReadError past the end.

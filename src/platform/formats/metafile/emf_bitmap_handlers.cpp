@@ -1,6 +1,7 @@
 // EMF handlers: bitmap blits and stretches, DIBs to the device, gradient fills.
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/metafile/dib.h"
@@ -14,10 +15,133 @@ enum : uint32_t {
     EMR_ALPHABLEND = 114, EMR_TRANSPARENTBLT = 116, EMR_GRADIENTFILL = 118,
 };
 
+// The bitmap of a record, its colour table read as colours or as indices into the selected
+// palette (DIB_PAL_COLORS).
+QImage ReadDib(const EmfRecord& rec, EmfContext& c, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
+               uint32_t cbBits, uint32_t usage, bool keepAlpha = false) {
+    QImage image = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1, keepAlpha,
+                             c.dc.Palette());
+    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    return image;
+}
+
+// A monochrome mask as set (true) and clear bits: its two table entries are replaced by black
+// and white before decoding, so whatever colours it names, a set bit comes out white.
+std::vector<bool> ReadMask(const EmfRecord& rec, EmfContext& c, uint32_t offBmi, uint32_t cbBmi,
+                           uint32_t offBits, uint32_t cbBits, QSize& size) {
+    const auto range = rec.Range(offBmi, cbBmi);
+    std::vector<uint8_t> info(range.begin(), range.end());
+    ByteReader h(info);
+    const uint32_t headerSize = h.U32();
+    const bool core = headerSize == 12;
+    h.Seek(core ? 10 : 14);
+    if (h.U16() == 1 && (core || headerSize >= 40)) {
+        const size_t entry = core ? 3 : 4;
+        if (info.size() >= headerSize + 2 * entry) {
+            std::fill_n(info.begin() + headerSize, entry, uint8_t(0));
+            std::fill_n(info.begin() + headerSize + entry, 3, uint8_t(0xFF));
+        }
+    }
+    const QImage mask = DecodeDib(info, rec.Range(offBits, cbBits));
+    c.Spend(uint64_t(mask.width()) * uint64_t(mask.height()) / 64);
+    size = mask.size();
+    std::vector<bool> bits(size_t(mask.width()) * size_t(mask.height()));
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width(); ++x)
+            bits[size_t(y) * size_t(mask.width()) + size_t(x)] = qGray(row[x]) >= 128;
+    }
+    return bits;
+}
+
+// One raster operation applied only where the mask has `want`: the source pixels of those
+// places, with the others made to leave the destination as it is. Operations that read the
+// destination get the value that changes nothing under them (black for XOR and OR, white for
+// AND); the others are computed here and drawn over the destination with the rest transparent.
+struct MaskedPart {
+    QImage image;
+    RasterOp op = RasterOp::Copy;
+};
+MaskedPart MaskPart(const QImage& source, const std::vector<bool>& mask, QSize maskSize, QPoint maskAt,
+                    QPoint sourceAt, bool want, RasterOp op) {
+    MaskedPart part;
+    if (op == RasterOp::Nop || maskSize.isEmpty()) return part;
+    const bool readsDest =
+        op == RasterOp::Xor || op == RasterOp::Or || op == RasterOp::And || op == RasterOp::NotDest;
+    const QRgb neutral = op == RasterOp::And ? 0xFFFFFFFF : 0xFF000000;
+    part.image = QImage(source.size(), readsDest ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    part.op = readsDest ? (op == RasterOp::NotDest ? RasterOp::Xor : op) : RasterOp::Copy;
+    const QImage src = source.convertToFormat(QImage::Format_RGB32);
+    // The mask repeats when it is smaller than the source rectangle.
+    auto wrap = [](int64_t v, int n) { return int(((v % n) + n) % n); };
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(part.image.scanLine(y));
+        const int my = wrap(int64_t(y) - sourceAt.y() + maskAt.y(), maskSize.height());
+        for (int x = 0; x < src.width(); ++x) {
+            const int mx = wrap(int64_t(x) - sourceAt.x() + maskAt.x(), maskSize.width());
+            if (mask[size_t(my) * size_t(maskSize.width()) + size_t(mx)] != want) {
+                out[x] = readsDest ? neutral : 0;
+                continue;
+            }
+            switch (op) {
+                case RasterOp::NotCopy:
+                    out[x] = ~in[x] | 0xFF000000;
+                    break;
+                case RasterOp::Black:
+                    out[x] = 0xFF000000;
+                    break;
+                case RasterOp::White:
+                case RasterOp::NotDest:
+                    out[x] = 0xFFFFFFFF;
+                    break;
+                default:
+                    out[x] = in[x] | 0xFF000000;
+            }
+        }
+    }
+    return part;
+}
+
+// Where a record's bitmap lies in it.
+struct DibRef {
+    uint32_t offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0, usage = 0;
+};
+
+// MASKBLT's mask follows its source: x, y, usage, info and bits. Where a mask bit is set the
+// foreground operation applies, where it is clear the background one. The ROP4 packs their
+// operation indexes as MAKEROP4 does: the foreground's in bits 16..23 (where a ternary code
+// keeps it), the background's in bits 24..31. Without a mask the foreground one applies
+// everywhere.
+void MaskBlit(const EmfRecord& rec, EmfContext& c, ByteReader& r, const QRectF& box, const QRectF& source,
+              uint32_t rop4, const DibRef& dib) {
+    const int32_t xMask = r.S32(), yMask = r.S32();
+    r.U32();  // the mask's colour usage: it is read as bits
+    const uint32_t offBmiMask = r.U32(), cbBmiMask = r.U32(), offBitsMask = r.U32(), cbBitsMask = r.U32();
+    const RasterOp fore = RasterOpFromRop3(rop4 & 0x00FF0000);
+    const RasterOp back = RasterOpFromRop3((rop4 >> 8) & 0xFF0000);
+    if (dib.cbBmi == 0) {
+        c.dc.PatternBlit(box, fore);
+        return;
+    }
+    const QImage image = ReadDib(rec, c, dib.offBmi, dib.cbBmi, dib.offBits, dib.cbBits, dib.usage);
+    if (cbBmiMask == 0) {
+        c.dc.Image(image, source, box, fore);
+        return;
+    }
+    QSize maskSize;
+    const auto mask = ReadMask(rec, c, offBmiMask, cbBmiMask, offBitsMask, cbBitsMask, maskSize);
+    const QPoint maskAt(xMask, yMask), sourceAt(int(source.x()), int(source.y()));
+    for (const bool set : {false, true}) {
+        const MaskedPart part = MaskPart(image, mask, maskSize, maskAt, sourceAt, set, set ? fore : back);
+        if (!part.image.isNull()) c.dc.Image(part.image, source, box, part.op);
+    }
+}
+
 // BITBLT, STRETCHBLT, MASKBLT, ALPHABLEND, TRANSPARENTBLT: bounds, destination x, y, cx, cy,
 // raster operation, source x, y, source transform, background, colour usage, the bitmap's
-// info and bits as offset and size; the stretching ones add the source cx, cy. MASKBLT's
-// mask follows instead; it is not applied (the foreground operation draws the whole source).
+// info and bits as offset and size; the stretching ones add the source cx, cy. MASKBLT adds a
+// mask instead: its x, y, usage, info and bits.
 void Blit(const EmfRecord& rec, EmfContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
@@ -34,13 +158,17 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
         cySrc = r.S32();
     }
     const QRectF box(x, y, cx, cy);
+    if (rec.type == EMR_MASKBLT) {
+        MaskBlit(rec, c, r, box, QRectF(xSrc, ySrc, cxSrc, cySrc), rop,
+                 {offBmi, cbBmi, offBits, cbBits, usage});
+        return;
+    }
     if (cbBmi == 0) {  // no source: a pattern operation with the current brush
         c.dc.PatternBlit(box, RasterOpFromRop3(rop));
         return;
     }
     const bool alpha = rec.type == EMR_ALPHABLEND && (rop >> 24 & 1);  // AC_SRC_ALPHA
-    QImage image = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1, alpha);
-    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    QImage image = ReadDib(rec, c, offBmi, cbBmi, offBits, cbBits, usage, alpha);
     RasterOp op = RasterOpFromRop3(rop);
     if (rec.type == EMR_ALPHABLEND) {
         // The constant alpha scales the whole bitmap; composed with "source over".
@@ -71,7 +199,8 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
 }
 
 // PLGBLT: bounds, the three target corners, source x, y, cx, cy, source transform,
-// background, usage, the bitmap's info and bits, then a mask (not applied).
+// background, usage, the bitmap's info and bits, then the mask's x, y, usage, info and bits.
+// Where the mask is clear the destination stays.
 void PlgBlt(const EmfRecord& rec, EmfContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
@@ -82,9 +211,18 @@ void PlgBlt(const EmfRecord& rec, EmfContext& c) {
     r.U32();
     const uint32_t usage = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    const int32_t xMask = r.S32(), yMask = r.S32();
+    r.U32();  // the mask's colour usage: it is read as bits
+    const uint32_t offBmiMask = r.U32(), cbBmiMask = r.U32(), offBitsMask = r.U32(), cbBitsMask = r.U32();
     if (cbBmi == 0) return;
-    const QImage image = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1);
-    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    QImage image = ReadDib(rec, c, offBmi, cbBmi, offBits, cbBits, usage);
+    if (cbBmiMask > 0) {
+        QSize maskSize;
+        const auto mask = ReadMask(rec, c, offBmiMask, cbBmiMask, offBitsMask, cbBitsMask, maskSize);
+        image = MaskPart(image, mask, maskSize, QPoint(xMask, yMask), QPoint(int(xSrc), int(ySrc)), true,
+                         RasterOp::Copy)
+                    .image;
+    }
     c.dc.Image(image, QRectF(xSrc, ySrc, cxSrc, cySrc), corners, RasterOp::Copy);
 }
 
@@ -100,7 +238,7 @@ void StretchDIBits(const EmfRecord& rec, EmfContext& c) {
     const uint32_t rop = r.U32();
     const double cx = r.S32(), cy = r.S32();
     const auto info = rec.Range(offBmi, cbBmi);
-    const QImage image = DecodeDib(info, rec.Range(offBits, cbBits), usage == 1);
+    const QImage image = DecodeDib(info, rec.Range(offBits, cbBits), usage == 1, false, c.dc.Palette());
     c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
     // Rows are stored bottom-up unless the height is negative (never in the 12-byte header).
     ByteReader h(info);
@@ -137,7 +275,7 @@ void SetDIBitsToDevice(const EmfRecord& rec, EmfContext& c) {
             for (int i = 0; i < 4; ++i) info[8 + size_t(i)] = uint8_t(uint32_t(cut) >> (8 * i));
         }
     }
-    const QImage image = DecodeDib(info, rec.Range(offBits, cbBits), usage == 1);
+    const QImage image = DecodeDib(info, rec.Range(offBits, cbBits), usage == 1, false, c.dc.Palette());
     c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
     const double top = image.height() - ySrc - cy;
     c.dc.Image(image, QRectF(xSrc, top, cx, cy), QRectF(x, y, cx, cy), RasterOp::Copy);
@@ -166,10 +304,8 @@ void GradientFill(const EmfRecord& rec, EmfContext& c) {
         for (uint32_t k = 0; k < per; ++k) index[k] = r.U32();
         if (index[0] >= vertices || index[1] >= vertices || index[2] >= vertices) continue;
         if (mode == 2) {
-            const QColor a = v[index[0]].color, b = v[index[1]].color, d = v[index[2]].color;
-            const QColor mean((a.red() + b.red() + d.red()) / 3, (a.green() + b.green() + d.green()) / 3,
-                              (a.blue() + b.blue() + d.blue()) / 3);
-            c.dc.GradientTriangle(QPolygonF{v[index[0]].at, v[index[1]].at, v[index[2]].at}, mean);
+            c.dc.GradientTriangle(QPolygonF{v[index[0]].at, v[index[1]].at, v[index[2]].at},
+                                  {v[index[0]].color, v[index[1]].color, v[index[2]].color});
         } else {
             c.dc.GradientRect(QRectF(v[index[0]].at, v[index[1]].at), v[index[0]].color, v[index[1]].color,
                               mode == 1);

@@ -1,11 +1,11 @@
-// The EMF record envelope: every record is checked before its handler runs (size at least 8,
-// a multiple of 4, inside the metafile), the next record's offset is computed first and the
-// loop always continues there, so no handler can lose the loop's place.
+// Playing an enhanced metafile: the shared readers of record fields, the handler table and
+// the picture's box mapped onto the target.
 #include <QColor>
 #include <bit>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/metafile/emf_records.h"
+#include "platform/formats/metafile/record_loop.h"
 
 namespace metafile {
 
@@ -86,27 +86,12 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, const MetafileInfo& info, Meta
                                       QTransform::fromTranslate(target.left(), target.top());
     DeviceContext dc(canvas, deviceToOutput, info.pixelsPerMm, outputBounds);
     EmfContext context{dc};
-    size_t offset = 0;  // the header is the first record
-    uint64_t records = 0;
-    try {
-        while (!context.ended && bytes.size() - offset >= 8) {
-            ByteReader head(bytes);
-            head.Seek(offset);
-            const uint32_t type = head.U32();
-            const uint32_t size = head.U32();
-            if (size < 8 || size % 4 || size > bytes.size() - offset) return false;
-            const size_t next = offset + size;
-            if (++records > kMaxRecords) return false;
-            context.Spend(1);
-            if (type < kEmfRecordTypes && table[type]) table[type](EmfRecord{type, bytes.subspan(offset, size)}, context);
-            offset = next;
-        }
-    } catch (const Exception&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    // The header is the first record.
+    return PlayRecords(bytes, 0, RecordFormat::Enhanced, dc, context.ended,
+                       [&](uint32_t type, std::span<const uint8_t> record) {
+                           if (type < kEmfRecordTypes && table[type])
+                               table[type](EmfRecord{type, record}, context);
+                       });
 }
 
 }  // namespace metafile

@@ -12,14 +12,39 @@ namespace {
 
 // Record types of this family.
 enum : uint32_t {
-    EMR_HEADER = 1, EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX, EMR_SETVIEWPORTEXTEX,
-    EMR_SETVIEWPORTORGEX, EMR_EOF = 14, EMR_SETMAPMODE = 17, EMR_SETBKMODE, EMR_SETPOLYFILLMODE,
-    EMR_SETROP2, EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24, EMR_SETBKCOLOR,
-    EMR_SCALEVIEWPORTEXTEX = 31, EMR_SCALEWINDOWEXTEX, EMR_SAVEDC, EMR_RESTOREDC,
-    EMR_SETWORLDTRANSFORM, EMR_MODIFYWORLDTRANSFORM, EMR_SELECTOBJECT, EMR_CREATEPEN,
-    EMR_CREATEBRUSHINDIRECT, EMR_DELETEOBJECT, EMR_CREATEPALETTE = 49, EMR_SETARCDIRECTION = 57,
-    EMR_SETMITERLIMIT, EMR_EXTCREATEFONTINDIRECTW = 82, EMR_CREATEMONOBRUSH = 93,
-    EMR_CREATEDIBPATTERNBRUSHPT, EMR_EXTCREATEPEN, EMR_CREATECOLORSPACE = 99,
+    EMR_HEADER = 1,
+    EMR_SETWINDOWEXTEX = 9,
+    EMR_SETWINDOWORGEX,
+    EMR_SETVIEWPORTEXTEX,
+    EMR_SETVIEWPORTORGEX,
+    EMR_EOF = 14,
+    EMR_SETMAPMODE = 17,
+    EMR_SETBKMODE,
+    EMR_SETPOLYFILLMODE,
+    EMR_SETROP2,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_SETBKCOLOR,
+    EMR_SCALEVIEWPORTEXTEX = 31,
+    EMR_SCALEWINDOWEXTEX,
+    EMR_SAVEDC,
+    EMR_RESTOREDC,
+    EMR_SETWORLDTRANSFORM,
+    EMR_MODIFYWORLDTRANSFORM,
+    EMR_SELECTOBJECT,
+    EMR_CREATEPEN,
+    EMR_CREATEBRUSHINDIRECT,
+    EMR_DELETEOBJECT,
+    EMR_SELECTPALETTE = 48,
+    EMR_CREATEPALETTE,
+    EMR_SETPALETTEENTRIES,
+    EMR_SETARCDIRECTION = 57,
+    EMR_SETMITERLIMIT,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_CREATEMONOBRUSH = 93,
+    EMR_CREATEDIBPATTERNBRUSHPT,
+    EMR_EXTCREATEPEN,
+    EMR_CREATECOLORSPACE = 99,
     EMR_CREATECOLORSPACEW = 122,
 };
 
@@ -91,17 +116,20 @@ void CreatePen(const EmfRecord& rec, EmfContext& c) {
     Store(c, index, pen);
 }
 
+// EXTCREATEPEN: slot, the pattern bitmap of the pen's brush (info and bits as offset and
+// size), then a LOGPENEX: style, width, brush style, colour, hatch (for a DIB pattern: its
+// colour usage), dash entries.
 void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
-    r.Skip(16);  // a pattern bitmap for the pen's brush: drawn with the pen's colour instead
+    const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     LogPen pen;
     pen.extended = true;
     pen.style = r.U32();
     pen.width = r.U32();
     const uint32_t brushStyle = r.U32();
     pen.color = ReadColorRef(r);
-    r.U32();  // hatch
+    const uint32_t hatch = r.U32();
     const uint32_t entries = r.U32();
     if (entries > r.Remaining() / 4) throw EReadError();
     if (entries > kMaxStyleEntries) {
@@ -112,6 +140,17 @@ void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
     }
     for (uint32_t i = 0; i < entries; ++i) pen.userDashes.push_back(r.U32());
     if (brushStyle == 1) pen.style = (pen.style & ~0x0Fu) | 5;  // a null brush draws nothing
+    // Pattern brushes (BS_PATTERN, BS_DIBPATTERN, BS_DIBPATTERNPT) paint the stroke with their
+    // bitmap; one that cannot be read leaves the pen in its colour.
+    if ((brushStyle == 3 || brushStyle == 5 || brushStyle == 6) && cbBmi > 0) {
+        try {
+            const bool indices = brushStyle != 3 && hatch == 1;  // DIB_PAL_COLORS
+            pen.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), indices, false,
+                                    c.dc.Palette());
+            c.Spend(uint64_t(pen.pattern.width()) * uint64_t(pen.pattern.height()) / 64);
+        } catch (const Exception&) {
+        }
+    }
     Store(c, index, pen);
 }
 
@@ -134,7 +173,8 @@ void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
     LogBrush b;
     b.kind = OutputBrush::Pattern;
     try {
-        b.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1);
+        b.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1, false,
+                              c.dc.Palette());
         if (rec.type == EMR_CREATEMONOBRUSH) {
             // Set bits take the background colour, clear ones the text colour.
             QImage mono = b.pattern.convertToFormat(QImage::Format_RGB32);
@@ -178,6 +218,51 @@ void CreateFont(const EmfRecord& rec, EmfContext& c) {
     f.face = face;
     if (f.height == INT32_MIN) f.height = 0;
     Store(c, index, f);
+}
+
+// PALETTEENTRY: red, green, blue, flags.
+std::vector<QRgb> ReadPaletteEntries(ByteReader& r, uint32_t count) {
+    if (count > r.Remaining() / 4) throw EReadError();
+    std::vector<QRgb> colors(count);
+    for (QRgb& each : colors) {
+        const uint8_t red = r.U8(), green = r.U8(), blue = r.U8();
+        r.U8();
+        each = qRgb(red, green, blue);
+    }
+    return colors;
+}
+
+// CREATEPALETTE: slot, then a LOGPALETTE (version 0x300, entry count, the entries).
+void CreatePalette(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const uint32_t index = r.U32();
+    r.U16();
+    const uint16_t count = r.U16();
+    c.Spend(count);
+    Store(c, index, LogPalette{std::make_shared<std::vector<QRgb>>(ReadPaletteEntries(r, count))});
+}
+
+// SETPALETTEENTRIES: slot, first entry, count, the entries; entries past the palette's end
+// are left out, as the palette does not grow.
+void SetPaletteEntries(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const uint32_t index = r.U32(), first = r.U32(), count = r.U32();
+    const std::vector<QRgb> colors = ReadPaletteEntries(r, count);
+    c.Spend(count);
+    const GdiObject* o = c.dc.Objects().Get(index);
+    if (!o || !std::holds_alternative<LogPalette>(*o)) return;
+    std::vector<QRgb>& target = *std::get<LogPalette>(*o).colors;
+    for (uint32_t i = 0; i < count && uint64_t(first) + i < target.size(); ++i) target[first + i] = colors[i];
+}
+
+void SelectPalette(const EmfRecord& rec, EmfContext& c) {
+    const uint32_t index = rec.Params().U32();
+    if (index == (kStockObject | 15)) {  // DEFAULT_PALETTE
+        c.dc.State().palette.reset();
+        return;
+    }
+    const GdiObject* o = c.dc.Objects().Get(index);
+    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.State().palette = std::get<LogPalette>(*o).colors;
 }
 
 void SetWorldTransform(const EmfRecord& rec, EmfContext& c) {
@@ -258,9 +343,11 @@ void AddEmfStateHandlers(EmfHandlerTable& t) {
     t[EMR_CREATEMONOBRUSH] = CreatePatternBrush;
     t[EMR_CREATEDIBPATTERNBRUSHPT] = CreatePatternBrush;
     t[EMR_EXTCREATEFONTINDIRECTW] = CreateFont;
-    // Palettes and colour spaces only hold their slot.
+    t[EMR_CREATEPALETTE] = CreatePalette;
+    t[EMR_SETPALETTEENTRIES] = SetPaletteEntries;
+    t[EMR_SELECTPALETTE] = SelectPalette;
+    // Colour spaces only hold their slot.
     auto holdSlot = [](const EmfRecord& rec, EmfContext& c) { Store(c, rec.Params().U32(), OtherObject{}); };
-    t[EMR_CREATEPALETTE] = holdSlot;
     t[EMR_CREATECOLORSPACE] = holdSlot;
     t[EMR_CREATECOLORSPACEW] = holdSlot;
 }

@@ -28,13 +28,13 @@ void TextOut(const EmfRecord& rec, EmfContext& c, ByteReader& r, bool wide) {
     if (chars > kMaxTextChars) throw EInvalidGraphic(kMetafileNotValid);
     c.Spend(chars);
     const auto raw = rec.Range(offString, uint64_t(chars) * (wide ? 2 : 1));
-    QString text;
+    DecodedText text;
     if (wide) {
         ByteReader s(raw);
-        text.reserve(qsizetype(chars));
-        for (uint32_t i = 0; i < chars; ++i) text.append(QChar(char16_t(s.U16())));
+        text.text.reserve(qsizetype(chars));
+        for (uint32_t i = 0; i < chars; ++i) text.text.append(QChar(char16_t(s.U16())));
     } else {
-        text = DecodeText(raw, c.dc.State().font.charSet);
+        text = DecodeTextWithSpans(raw, c.dc.State().font.charSet);
     }
     // Advances: one per character, or an x and y pair with ETO_PDY. Some producers write none
     // (offset 0); the text then takes its font's own advances.
@@ -48,8 +48,10 @@ void TextOut(const EmfRecord& rec, EmfContext& c, ByteReader& r, bool wide) {
             if (per == 8) d.S32();
         }
     }
-    // Surrogate pairs count as two characters with one advance each; the text keeps both.
-    c.dc.Text(reference, text, advances, options, rect);
+    // Wide text: surrogate pairs count as two characters with one advance each; the text keeps
+    // both. 8-bit text: one advance per byte, a double-byte character taking both of its own.
+    if (!wide) advances = text.Advances(advances);
+    c.dc.Text(reference, text.text, advances, options, rect);
 }
 
 void ExtTextOut(const EmfRecord& rec, EmfContext& c) {

@@ -25,6 +25,7 @@ struct OutputPen {
     Qt::PenCapStyle cap = Qt::RoundCap;
     Qt::PenJoinStyle join = Qt::RoundJoin;
     double miterLimit = 10;
+    QImage pattern;  // when set, the stroke is painted with it, tiled from the output's origin
 };
 
 struct OutputBrush {

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr size_t kEmfMinHeader = 88;            // the header's fields up to szlMillimeters
+constexpr size_t kEmfHeaderWithMicrometres = 108;  // with both extensions, up to szlMicrometers
 constexpr size_t kPlaceableHeader = 22;
 constexpr size_t kWmfHeader = 18;
 
@@ -48,6 +49,13 @@ MetafileInfo ReadEnhanced(std::span<const uint8_t> bytes) {
     info.firstRecord = headerSize;
     if (devW > 0 && devH > 0 && mmW > 0 && mmH > 0)
         info.pixelsPerMm = QSizeF(double(devW) / mmW, double(devH) / mmH);
+    // A header with its second extension also gives the device's size in micrometres: the
+    // millimetres are that size rounded, which shifts a large picture by whole pixels.
+    if (headerSize >= kEmfHeaderWithMicrometres && devW > 0 && devH > 0) {
+        r.Seek(kEmfHeaderWithMicrometres - 8);
+        const int32_t umW = r.S32(), umH = r.S32();
+        if (umW > 0 && umH > 0) info.pixelsPerMm = QSizeF(devW * 1000.0 / umW, devH * 1000.0 / umH);
+    }
     // The frame is in hundredths of a millimetre: 2540 to the inch.
     if (int64_t(fr) > fl && int64_t(fb) > ft) {
         info.width = ToPixels(int64_t(fr) - fl, 2540);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/formats/metafile/saturating_cast.h"
+
 namespace metafile {
 namespace {
 
@@ -30,6 +32,11 @@ void InstallSubstitutes() {
     (void)installed;
 }
 
+// A font size in whole pixels, held to sizes our fonts can draw.
+int PixelSize(double pixels) {
+    return std::clamp(SaturatingCast<int>(std::round(pixels)), 1, 10000);
+}
+
 }  // namespace
 
 QFont MakeFont(const OutputFont& wanted) {
@@ -37,13 +44,12 @@ QFont MakeFont(const OutputFont& wanted) {
     QFont font(wanted.family.isEmpty() ? QStringLiteral("Liberation Sans") : wanted.family);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferOutline));
     font.setHintingPreference(QFont::PreferNoHinting);
-    double pixels = std::clamp(wanted.height, 1.0, 10000.0);
-    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    const double pixels = std::isnan(wanted.height) ? 1.0 : std::clamp(wanted.height, 1.0, 10000.0);
+    font.setPixelSize(PixelSize(pixels));
     if (wanted.cellHeight) {
         // The cell (ascent + descent) is given: find the character height that fills it.
         const QFontMetricsF fm(font);
-        if (fm.height() > 0) pixels = pixels * font.pixelSize() / fm.height();
-        font.setPixelSize(std::max(1, int(std::lround(pixels))));
+        if (fm.height() > 0) font.setPixelSize(PixelSize(pixels * font.pixelSize() / fm.height()));
     }
     font.setWeight(QFont::Weight(std::clamp(wanted.weight == 0 ? 400 : wanted.weight, 1, 1000)));
     font.setItalic(wanted.italic);
@@ -52,7 +58,8 @@ QFont MakeFont(const OutputFont& wanted) {
     if (wanted.width > 0) {
         const QFontMetricsF fm(font);
         if (fm.averageCharWidth() > 0)
-            font.setStretch(std::clamp(int(std::lround(100 * wanted.width / fm.averageCharWidth())), 1, 4000));
+            font.setStretch(std::clamp(
+                SaturatingCast<int>(std::round(100 * wanted.width / fm.averageCharWidth())), 1, 4000));
     }
     return font;
 }
@@ -89,6 +96,7 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     if (wanted.null || op == RasterOp::Nop) return;
     const auto colour = Compose(op);
     QPen pen(colour.value_or(wanted.color));
+    if (!colour && !wanted.pattern.isNull()) pen.setBrush(QBrush(wanted.pattern));
     pen.setWidthF(wanted.width);  // 0: Qt's one-pixel cosmetic pen
     pen.setCapStyle(wanted.cap);
     pen.setJoinStyle(wanted.join);
@@ -96,6 +104,7 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     if (wanted.style == Qt::CustomDashLine && !wanted.dashes.isEmpty()) pen.setDashPattern(wanted.dashes);
     painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
+    painter_.setBrushOrigin(0, 0);
     painter_.drawPath(path);
 }
 

@@ -1,6 +1,13 @@
-// Text in a font's character set: the Windows code pages that metafile fonts name, as
-// tables of their upper halves (the lower half is ASCII in all of them).
+// Text in a font's character set: the Windows code pages that metafile fonts name, six of them
+// as tables of their upper halves (the lower half is ASCII in all of them), the others through
+// iconv.
 #include "platform/formats/metafile/text_encoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
 
 namespace metafile {
 namespace {
@@ -121,21 +128,170 @@ const char16_t* UpperHalf(uint8_t charSet) {
         case 162: return kCp1254;  // TURKISH_CHARSET
         case 186: return kCp1257;  // BALTIC_CHARSET
         case 2: return nullptr;    // SYMBOL_CHARSET: the byte is the glyph's code
-        default: return kCp1252;   // ANSI, DEFAULT and what we have no table for
+        default:
+            return kCp1252;  // ANSI, DEFAULT and what has no page of its own
     }
+}
+
+// The Windows code pages read through iconv, by iconv's name: double-byte pages, read as a
+// stream, and single-byte ones, read into a table of their upper half once.
+const char* DoubleBytePage(uint8_t charSet) {
+    switch (charSet) {
+        case 128:
+            return "CP932";  // SHIFTJIS_CHARSET
+        case 129:
+            return "CP949";  // HANGUL_CHARSET
+        case 130:
+            return "JOHAB";  // JOHAB_CHARSET, code page 1361
+        case 134:
+            return "CP936";  // GB2312_CHARSET
+        case 136:
+            return "CP950";  // CHINESEBIG5_CHARSET
+        default:
+            return nullptr;
+    }
+}
+
+const char* SingleBytePage(uint8_t charSet) {
+    switch (charSet) {
+        case 163:
+            return "CP1258";  // VIETNAMESE_CHARSET
+        case 177:
+            return "CP1255";  // HEBREW_CHARSET
+        case 178:
+            return "CP1256";  // ARABIC_CHARSET
+        case 222:
+            return "CP874";  // THAI_CHARSET
+        default:
+            return nullptr;
+    }
+}
+
+using UpperTable = std::array<char16_t, 128>;
+
+// The upper half of a single-byte page, each byte converted on its own: iconv would otherwise
+// join a letter and a following combining mark (cp1255, cp1258) into one character, and every
+// byte must stay one character. A byte without a character gives U+FFFD.
+UpperTable ReadUpperHalf(const char* page) {
+    UpperTable table;
+    table.fill(0xFFFD);
+    const iconv_t cd = iconv_open("UTF-32LE", page);
+    if (cd == iconv_t(-1)) return table;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        char byte = char(b);
+        char* in = &byte;
+        size_t left = 1;
+        char32_t ch = 0;
+        char* o = reinterpret_cast<char*>(&ch);
+        size_t room = sizeof ch;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd, &in, &left, &o, &room);
+        if (room != 0) iconv(cd, nullptr, nullptr, &o, &room);  // a letter held for a mark
+        if (room == 0 && left == 0 && ch <= 0xFFFF) table[size_t(b - 0x80)] = char16_t(ch);
+    }
+    iconv_close(cd);
+    return table;
+}
+
+const char16_t* IconvUpperHalf(uint8_t charSet) {
+    const char* page = SingleBytePage(charSet);
+    if (!page) return nullptr;
+    static std::map<uint8_t, UpperTable> tables;
+    auto it = tables.find(charSet);
+    if (it == tables.end()) it = tables.emplace(charSet, ReadUpperHalf(page)).first;
+    return it->second.data();
+}
+
+void Append(DecodedText& out, char32_t ch, size_t bytes) {
+    if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = 0xFFFD;
+    const uint8_t n = uint8_t(std::min<size_t>(bytes, 255));
+    if (ch > 0xFFFF) {
+        const char32_t v = ch - 0x10000;
+        out.text.append(QChar(char16_t(0xD800 + (v >> 10))));
+        out.text.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
+        out.bytesPerUnit.push_back(n);
+        out.bytesPerUnit.push_back(0);
+    } else {
+        out.text.append(QChar(char16_t(ch)));
+        out.bytesPerUnit.push_back(n);
+    }
+}
+
+// A double-byte page, one character at a time, so that each knows its bytes. A byte iconv has
+// no character for (or a lead byte that the text ends after) becomes U+FFFD and the next byte
+// starts afresh.
+DecodedText DecodeWithIconv(std::span<const uint8_t> bytes, iconv_t cd) {
+    DecodedText out;
+    out.text.reserve(qsizetype(bytes.size()));
+    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes.data()));
+    size_t left = bytes.size();
+    size_t pending = 0;  // bytes read that no character has been given yet
+    while (left > 0) {
+        char32_t ch = 0;
+        char* o = reinterpret_cast<char*>(&ch);
+        size_t room = sizeof ch;
+        const char* before = in;
+        const bool failed = iconv(cd, &in, &left, &o, &room) == size_t(-1);
+        pending += size_t(in - before);
+        if (room == 0) {  // one character out (the full output stops iconv after it)
+            Append(out, ch, pending);
+            pending = 0;
+            continue;
+        }
+        if (!failed && in != before) continue;  // bytes taken, their character still held
+        // No character for the byte at `in` (EILSEQ; EINVAL for a lead byte at the end), or no
+        // progress: that byte stands for itself as U+FFFD.
+        Append(out, 0xFFFD, pending + 1);
+        pending = 0;
+        ++in;
+        --left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (pending > 0 && !out.bytesPerUnit.empty()) out.bytesPerUnit.back() += uint8_t(pending);
+    return out;
 }
 
 }  // namespace
 
-QString DecodeText(std::span<const uint8_t> bytes, uint8_t charSet) {
-    const char16_t* upper = UpperHalf(charSet);
-    QString text;
-    text.reserve(qsizetype(bytes.size()));
-    for (uint8_t b : bytes) {
-        if (b < 0x80 || !upper) text.append(QChar(char16_t(b)));
-        else text.append(QChar(upper[b - 0x80]));
+std::vector<double> DecodedText::Advances(const std::vector<double>& perByte) const {
+    size_t total = 0;
+    for (uint8_t n : bytesPerUnit) total += n;
+    if (perByte.empty() || perByte.size() != total) return {};
+    std::vector<double> out;
+    out.reserve(bytesPerUnit.size());
+    size_t at = 0;
+    for (uint8_t n : bytesPerUnit) {
+        double sum = 0;
+        for (uint8_t i = 0; i < n; ++i) sum += perByte[at++];
+        out.push_back(sum);
     }
-    return text;
+    return out;
+}
+
+DecodedText DecodeTextWithSpans(std::span<const uint8_t> bytes, uint8_t charSet) {
+    if (const char* page = DoubleBytePage(charSet)) {
+        const iconv_t cd = iconv_open("UTF-32LE", page);
+        if (cd != iconv_t(-1)) {
+            DecodedText out = DecodeWithIconv(bytes, cd);
+            iconv_close(cd);
+            return out;
+        }
+    }
+    const char16_t* upper = SingleBytePage(charSet) ? IconvUpperHalf(charSet) : UpperHalf(charSet);
+    DecodedText out;
+    out.text.reserve(qsizetype(bytes.size()));
+    out.bytesPerUnit.assign(bytes.size(), 1);
+    for (uint8_t b : bytes) {
+        if (b < 0x80 || !upper)
+            out.text.append(QChar(char16_t(b)));
+        else
+            out.text.append(QChar(upper[b - 0x80]));
+    }
+    return out;
+}
+
+QString DecodeText(std::span<const uint8_t> bytes, uint8_t charSet) {
+    return DecodeTextWithSpans(bytes, charSet).text;
 }
 
 }  // namespace metafile

@@ -4,11 +4,29 @@
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace metafile {
 
-// Single-byte code pages (Western, Central European, Cyrillic, Greek, Turkish, Baltic) map
-// through their tables; other character sets are read as Western.
+// Text decoded from a record's bytes, with the bytes that each UTF-16 unit came from.
+struct DecodedText {
+    QString text;
+    // Per unit of `text`: how many bytes made it (2 for a double-byte character; 0 for the
+    // second unit of a surrogate pair). They add up to the bytes decoded.
+    std::vector<uint8_t> bytesPerUnit;
+
+    // A record gives one advance per byte. A character takes the sum of its bytes' advances,
+    // so every character starts where the record places it; empty when `perByte` is empty or
+    // does not match the bytes.
+    std::vector<double> Advances(const std::vector<double>& perByte) const;
+};
+
+// Single-byte code pages with hand-written tables: Western (ANSI, DEFAULT and every character
+// set not named here), Central European, Cyrillic, Greek, Turkish, Baltic. The others (Shift-JIS,
+// GB2312, Big5, Hangul, Johab, Hebrew, Arabic, Vietnamese, Thai) are read through the C
+// library's iconv in their Windows code pages. A byte that has no character in its page becomes
+// U+FFFD, so no text is lost. SYMBOL_CHARSET bytes are the glyphs' codes.
+DecodedText DecodeTextWithSpans(std::span<const uint8_t> bytes, uint8_t charSet);
 QString DecodeText(std::span<const uint8_t> bytes, uint8_t charSet);
 
 }  // namespace metafile

@@ -1,0 +1,397 @@
+// Records whose drawing the format documentation spells out, played on a bitmap and checked
+// pixel by pixel against what that documentation says they draw: solid hatch styles, pen end
+// caps, gradient triangles, masked blits, pattern pens, palette-index bitmaps. Where a pixel
+// lies on a shape's edge the rasteriser may differ, so the pixels checked are clear of edges.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "platform/metafile_support/metafile_builder.h"
+#include "platform/metafile_support/render.h"
+
+namespace {
+
+using namespace mftest;
+
+enum : uint32_t {
+    EMR_SETBKCOLOR = 25,
+    EMR_SELECTPALETTE = 48,
+    EMR_CREATEPALETTE = 49,
+    EMR_SETPALETTEENTRIES = 50,
+    EMR_MASKBLT = 78,
+    EMR_PLGBLT = 79,
+    EMR_GRADIENTFILL = 118,
+};
+enum : uint16_t {
+    META_SETTEXTCOLOR = 0x0209,
+    META_SETBKCOLOR = 0x0201,
+    META_SETPALENTRIES = 0x0037,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_SELECTOBJECT = 0x012D,
+    META_RECTANGLE = 0x041B,
+    META_MOVETO = 0x0214,
+    META_LINETO = 0x0213,
+    META_CREATEPALETTE = 0x00F7,
+    META_SELECTPALETTE = 0x0234,
+    META_STRETCHDIB = 0x0F43,
+};
+// COLORREFs (0x00BBGGRR) and the same colours as pixels (0xRRGGBB).
+constexpr uint32_t kRedRef = 0x0000FF, kGreenRef = 0x00FF00, kBlueRef = 0xFF0000;
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
+                   kYellow = 0xFFFF00;
+
+// A COLORREF as the two words a WMF record stores it in.
+int16_t Low(uint32_t ref) {
+    return int16_t(ref & 0xFFFF);
+}
+int16_t High(uint32_t ref) {
+    return int16_t(ref >> 16);
+}
+
+// A BITMAPINFOHEADER of `width` × `height` (positive: rows bottom-up) at `bits` per pixel,
+// uncompressed, with `colors` table entries to follow.
+Bytes InfoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t colors = 0) {
+    Bytes b;
+    b.U32(40).S32(width).S32(height).U16(1).U16(bits).U32(0).U32(0).S32(0).S32(0).U32(colors).U32(0);
+    return b;
+}
+
+// ---- Hatch styles 6 to 11 are solid colours ----
+
+// [MS-EMF] 2.1.17 HatchStyle: HS_SOLIDCLR and HS_DITHEREDCLR paint the brush's colour,
+// HS_SOLIDTEXTCLR and HS_DITHEREDTEXTCLR the current text colour, HS_SOLIDBKCLR and
+// HS_DITHEREDBKCLR the current background colour. Brush blue, text red, background green;
+// box i (hatch 6 + i) spans x 4 + 7i .. 10 + 7i.
+constexpr uint32_t kHatchExpected[6] = {kBlue, kBlue, kRed, kRed, kGreen, kGreen};
+
+struct Format {
+    const char* name;
+    std::function<std::vector<uint8_t>()> build;
+};
+
+const Format kSolidHatches[] = {
+    {"Emf",
+     [] {
+         EmfBuilder b;
+         b.Record(EMR_SETTEXTCOLOR, Bytes().U32(kRedRef)).Record(EMR_SETBKCOLOR, Bytes().U32(kGreenRef));
+         b.Pen(1, 5, 0, 0).Select(1);  // PS_NULL: only the fill shows
+         for (int i = 0; i < 6; ++i) {
+             b.Brush(2, 2, kBlueRef, uint32_t(6 + i)).Select(2);
+             b.Rectangle(4 + 7 * i, 4, 11 + 7 * i, 20);
+         }
+         return b.Build();
+     }},
+    {"Wmf",
+     [] {
+         WmfBuilder w;
+         w.Record(META_SETTEXTCOLOR, {Low(kRedRef), High(kRedRef)});
+         w.Record(META_SETBKCOLOR, {Low(kGreenRef), High(kGreenRef)});
+         w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
+         w.Record(META_SELECTOBJECT, {0});
+         for (int i = 0; i < 6; ++i) {
+             // Slot 1 + i: BS_HATCHED, blue, hatch 6 + i. RECTANGLE is bottom, right, top, left.
+             w.Record(META_CREATEBRUSHINDIRECT, {2, Low(kBlueRef), High(kBlueRef), int16_t(6 + i)});
+             w.Record(META_SELECTOBJECT, {int16_t(1 + i)});
+             w.Record(META_RECTANGLE, {20, int16_t(11 + 7 * i), 4, int16_t(4 + 7 * i)});
+         }
+         return w.Build();
+     }},
+};
+
+class SolidHatch : public ::testing::TestWithParam<Format> {};
+
+TEST_P(SolidHatch, PaintsTheBrushTextOrBackgroundColourWithoutAPattern) {
+    const auto px = Render(GetParam().build());
+    for (int i = 0; i < 6; ++i)
+        for (int y = 6; y < 18; y += 3)
+            for (int x = 5 + 7 * i; x < 10 + 7 * i; ++x)
+                ASSERT_EQ(px->At(x, y), kHatchExpected[i]) << "hatch " << 6 + i << " at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SolidHatch, ::testing::ValuesIn(kSolidHatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- End caps of wide plain pens ----
+
+// The PenStyle enumerations of [MS-WMF] and [MS-EMF] (2.1.25): PS_ENDCAP_ROUND (0) ends a
+// line with a half disc, PS_ENDCAP_SQUARE (0x100) with a half square reaching half the width
+// past the end point, PS_ENDCAP_FLAT (0x200) at the end point. A pen of width 10 from (10, 20)
+// to (30, 20).
+struct Cap {
+    const char* name;
+    uint16_t style;
+    bool corner;  // pixel (5, 16): inside the square cap only
+    bool beside;  // pixel (6, 20): inside the round and the square cap, before a flat one
+};
+const Cap kCaps[] = {
+    {"Round", 0x0000, false, true}, {"Square", 0x0100, true, true}, {"Flat", 0x0200, false, false}};
+
+class WidePenCap : public ::testing::TestWithParam<Cap> {};
+
+TEST_P(WidePenCap, FollowsTheStyleBitsInBothFormats) {
+    const Cap& cap = GetParam();
+    WmfBuilder w;
+    w.Record(META_CREATEPENINDIRECT, {int16_t(cap.style), 10, 0, Low(kRedRef), High(kRedRef)});
+    w.Record(META_SELECTOBJECT, {0});
+    w.Record(META_MOVETO, {20, 10});
+    w.Record(META_LINETO, {20, 30});
+    const auto emf =
+        EmfBuilder().Pen(1, cap.style, 10, kRedRef).Select(1).MoveTo(10, 20).LineTo(30, 20).Build();
+    for (const auto& bytes : {w.Build(), emf}) {
+        const auto px = Render(bytes);
+        EXPECT_EQ(px->At(5, 16), cap.corner ? kRed : kWhite);
+        EXPECT_EQ(px->At(6, 20), cap.beside ? kRed : kWhite);
+        EXPECT_EQ(px->At(12, 20), kRed);
+        EXPECT_EQ(px->At(20, 14), kWhite);  // above the stroke
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, WidePenCap, ::testing::ValuesIn(kCaps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Gradient triangles ----
+
+TEST(GradientTriangle, ShadesLinearlyBetweenTheVertexColours) {
+    // [MS-EMF] EMR_GRADIENTFILL with GRADIENT_FILL_TRIANGLE, and the GradientFill
+    // reference: the colour is interpolated linearly between the three vertices. Red at (0, 0),
+    // green at (40, 0), blue at (0, 40); the colour at a point is the vertex colours weighted by
+    // its barycentric coordinates (x / 40 for green, y / 40 for blue, the rest for red).
+    Bytes g;
+    g.Rect(0, 0, 40, 40).U32(3).U32(1).U32(2);  // bounds, 3 vertices, 1 triangle, mode
+    g.S32(0).S32(0).U16(0xFF00).U16(0).U16(0).U16(0);
+    g.S32(40).S32(0).U16(0).U16(0xFF00).U16(0).U16(0);
+    g.S32(0).S32(40).U16(0).U16(0).U16(0xFF00).U16(0);
+    g.U32(0).U32(1).U32(2);
+    const auto px = Render(EmfBuilder().Record(EMR_GRADIENTFILL, g).Build());
+    for (const auto& [x, y] : {std::pair{2, 2}, {10, 10}, {30, 4}, {4, 30}, {15, 5}, {5, 20}}) {
+        const double cx = x + 0.5, cy = y + 0.5;  // the pixel's centre
+        const double green = cx / 40, blue = cy / 40, red = 1 - green - blue;
+        const uint32_t got = px->At(x, y);
+        EXPECT_NEAR(int(got >> 16), 255 * red, 1) << x << "," << y;
+        EXPECT_NEAR(int(got >> 8 & 0xFF), 255 * green, 1) << x << "," << y;
+        EXPECT_NEAR(int(got & 0xFF), 255 * blue, 1) << x << "," << y;
+    }
+    EXPECT_EQ(px->At(30, 30), kWhite);  // beyond the hypotenuse
+}
+
+// ---- Masked blits ----
+
+// A 2 × 2 source of one colour, 24 bits, and a 2 × 2 monochrome mask whose top row has its
+// left bit set and whose bottom row has its right bit set (rows stored bottom-up, each padded
+// to four bytes).
+Bytes BlueSource() {
+    Bytes b = InfoHeader(2, 2, 24);
+    for (int row = 0; row < 2; ++row) b.U8(0xFF).U8(0).U8(0).U8(0xFF).U8(0).U8(0).U8(0).U8(0);
+    return b;
+}
+Bytes DiagonalMask() {
+    Bytes b = InfoHeader(2, 2, 1, 2);
+    b.U32(0x000000).U32(0xFFFFFF);
+    b.U32(0x40);  // bottom row: x = 1
+    b.U32(0x80);  // top row: x = 0
+    return b;
+}
+
+// Appends info and bits of `dib` (a header of `infoSize` bytes) after the fixed fields, with
+// their offsets from the record's start.
+void PlaceDib(Bytes& fields, uint32_t at, const Bytes& dib, uint32_t infoSize, uint32_t usage) {
+    fields.U32(usage).U32(at).U32(infoSize).U32(at + infoSize).U32(uint32_t(dib.data.size()) - infoSize);
+}
+
+// Where the mask bit is set the source shows; where it is clear the destination stays.
+void ExpectDiagonal(const Pixels& px, int x, int y) {
+    EXPECT_EQ(px.At(x, y), kBlue);
+    EXPECT_EQ(px.At(x + 1, y), kWhite);
+    EXPECT_EQ(px.At(x, y + 1), kWhite);
+    EXPECT_EQ(px.At(x + 1, y + 1), kBlue);
+}
+
+TEST(MaskedBlit, MaskBltAppliesTheForegroundWhereTheMaskIsSetAndTheBackgroundElsewhere) {
+    // [MS-EMF] EMR_MASKBLT and the MaskBlt reference: a set mask bit applies the
+    // foreground raster operation (SRCCOPY), a clear one the background operation (the
+    // destination, 0xAA), packed as MAKEROP4(SRCCOPY, 0x00AA0029).
+    const Bytes source = BlueSource(), mask = DiagonalMask();
+    const uint32_t sourceAt = 8 + 120, maskAt = sourceAt + uint32_t(source.data.size());
+    Bytes r;
+    r.Rect(10, 10, 11, 11).S32(10).S32(10).S32(2).S32(2).U32(0xAACC0020).S32(0).S32(0);
+    r.U32(0x3F800000).U32(0).U32(0).U32(0x3F800000).U32(0).U32(0);  // identity transform
+    r.U32(0);                                                       // background colour
+    PlaceDib(r, sourceAt, source, 40, 0);
+    r.S32(0).S32(0);
+    PlaceDib(r, maskAt, mask, 48, 0);
+    r.Append(source.data).Append(mask.data);
+    ExpectDiagonal(*Render(EmfBuilder().Record(EMR_MASKBLT, r).Build()), 10, 10);
+}
+
+TEST(MaskedBlit, PlgBltCopiesOnlyWhereTheMaskIsSet) {
+    // [MS-EMF] EMR_PLGBLT and the PlgBlt reference: a mask bit of 1 copies the source
+    // pixel, 0 leaves the destination. Corners (20, 20), (22, 20), (20, 22): no turn, no scale.
+    const Bytes source = BlueSource(), mask = DiagonalMask();
+    const uint32_t sourceAt = 8 + 132, maskAt = sourceAt + uint32_t(source.data.size());
+    Bytes r;
+    r.Rect(20, 20, 21, 21).S32(20).S32(20).S32(22).S32(20).S32(20).S32(22);
+    r.S32(0).S32(0).S32(2).S32(2);
+    r.U32(0x3F800000).U32(0).U32(0).U32(0x3F800000).U32(0).U32(0).U32(0);
+    PlaceDib(r, sourceAt, source, 40, 0);
+    r.S32(0).S32(0);
+    PlaceDib(r, maskAt, mask, 48, 0);
+    r.Append(source.data).Append(mask.data);
+    ExpectDiagonal(*Render(EmfBuilder().Record(EMR_PLGBLT, r).Build()), 20, 20);
+}
+
+// ---- Pattern brushes of extended pens ----
+
+TEST(PatternPen, PaintsTheStrokeWithTheBrushBitmapTiledFromTheOrigin) {
+    // [MS-EMF] EMR_EXTCREATEPEN and its LogPenEx object: with BS_DIBPATTERNPT the pen's
+    // brush is the DIB that the record carries, its colours given by BrushHatch (0: RGB). The
+    // pattern repeats from the brush origin, (0, 0) by default. A 2 × 2 pattern: red, blue on
+    // top; blue, red below. A geometric flat-capped pen 10 wide along y = 10 covers rows 5..14.
+    Bytes dib = InfoHeader(2, 2, 24);
+    dib.U8(0xFF).U8(0).U8(0).U8(0).U8(0).U8(0xFF).U8(0).U8(0);  // bottom row: blue, red
+    dib.U8(0).U8(0).U8(0xFF).U8(0xFF).U8(0).U8(0).U8(0).U8(0);  // top row: red, blue
+    const uint32_t at = 8 + 44;
+    Bytes pen;
+    pen.U32(1).U32(at).U32(40).U32(at + 40).U32(16);
+    pen.U32(0x10000 | 0x200).U32(10).U32(6).U32(0).U32(0).U32(0);  // geometric, flat; DIB pattern
+    pen.Append(dib.data);
+    const auto px = Render(EmfBuilder().Record(95, pen).Select(1).MoveTo(0, 10).LineTo(40, 10).Build());
+    for (int y = 6; y < 14; ++y)
+        for (int x = 2; x < 38; ++x) ASSERT_EQ(px->At(x, y), (x + y) % 2 ? kBlue : kRed) << x << "," << y;
+    EXPECT_EQ(px->At(20, 3), kWhite);
+}
+
+// ---- Bitmaps whose colour table holds palette indices ----
+
+// [MS-EMF] DIBColors and [MS-WMF] ColorUsage: with DIB_PAL_COLORS the colour
+// table holds 16-bit indices into the palette selected in the playback device context. With
+// none selected that is the default palette, whose static colours put red at 13 and blue at 16
+// (the Default Palette page of the GDI reference: the 16 VGA colours and 4 more). A 2 × 1
+// 8-bit bitmap of table entries 0 and 1 drawn at (10, 10).
+Bytes PaletteIndexBitmap(uint16_t first, uint16_t second) {
+    Bytes b = InfoHeader(2, 1, 8, 2);
+    b.U16(first).U16(second);
+    b.U8(0).U8(1).U8(0).U8(0);
+    return b;
+}
+
+// STRETCHDIBITS with DIB_PAL_COLORS.
+Bytes StretchPaletteDib(uint16_t first, uint16_t second) {
+    const Bytes dib = PaletteIndexBitmap(first, second);
+    const uint32_t at = 8 + 72, info = 40 + 4;
+    Bytes r;
+    r.Rect(10, 10, 11, 10).S32(10).S32(10).S32(0).S32(0).S32(2).S32(1);
+    r.U32(at).U32(info).U32(at + info).U32(uint32_t(dib.data.size()) - info);
+    r.U32(1).U32(0xCC0020).S32(2).S32(1);
+    return r.Append(dib.data);
+}
+
+// CREATEPALETTE of green and yellow: version 0x300, two PALETTEENTRY (red, green, blue, flags).
+Bytes GreenYellowPalette() {
+    Bytes b;
+    b.U16(0x300).U16(2).U8(0).U8(0xFF).U8(0).U8(0).U8(0xFF).U8(0xFF).U8(0).U8(0);
+    return b;
+}
+
+const Format kPaletteIndexDibs[] = {
+    {"EmfDefaultPalette", [] { return EmfBuilder().Record(81, StretchPaletteDib(13, 16)).Build(); }},
+    {"EmfSelectedPalette",
+     [] {
+         Bytes create;
+         create.U32(1).Append(GreenYellowPalette().data);
+         return EmfBuilder()
+             .Record(EMR_CREATEPALETTE, create)
+             .Record(EMR_SELECTPALETTE, Bytes().U32(1))
+             .Record(81, StretchPaletteDib(0, 1))
+             .Build();
+     }},
+    {"WmfSelectedPalette",
+     [] {
+         WmfBuilder w;
+         w.RecordBytes(META_CREATEPALETTE, GreenYellowPalette());
+         w.Record(META_SELECTPALETTE, {0});
+         // STRETCHDIB: rop, usage 1, source height, width, y, x, destination height, width, y, x.
+         Bytes r;
+         r.U32(0xCC0020).U16(1).S16(1).S16(2).S16(0).S16(0).S16(1).S16(2).S16(10).S16(10);
+         r.Append(PaletteIndexBitmap(0, 1).data);
+         w.RecordBytes(META_STRETCHDIB, r);
+         return w.Build();
+     }},
+    // Entry 0 changed to blue after the palette was selected: the selection sees the change
+    // (EMR_SETPALETTEENTRIES names the palette; META_SETPALENTRIES changes the selected one).
+    {"EmfChangedPalette",
+     [] {
+         Bytes create, change;
+         create.U32(1).Append(GreenYellowPalette().data);
+         change.U32(1).U32(0).U32(1).U8(0).U8(0).U8(0xFF).U8(0);
+         return EmfBuilder()
+             .Record(EMR_CREATEPALETTE, create)
+             .Record(EMR_SELECTPALETTE, Bytes().U32(1))
+             .Record(EMR_SETPALETTEENTRIES, change)
+             .Record(81, StretchPaletteDib(0, 1))
+             .Build();
+     }},
+    {"WmfChangedPalette",
+     [] {
+         WmfBuilder w;
+         w.RecordBytes(META_CREATEPALETTE, GreenYellowPalette());
+         w.Record(META_SELECTPALETTE, {0});
+         w.RecordBytes(META_SETPALENTRIES, Bytes().U16(0).U16(1).U8(0).U8(0).U8(0xFF).U8(0));
+         Bytes r;
+         r.U32(0xCC0020).U16(1).S16(1).S16(2).S16(0).S16(0).S16(1).S16(2).S16(10).S16(10);
+         r.Append(PaletteIndexBitmap(0, 1).data);
+         w.RecordBytes(META_STRETCHDIB, r);
+         return w.Build();
+     }},
+};
+constexpr std::array<std::array<uint32_t, 2>, 5> kPaletteIndexExpected = {
+    {{kRed, kBlue}, {kGreen, kYellow}, {kGreen, kYellow}, {kBlue, kYellow}, {kBlue, kYellow}}};
+
+class PaletteIndexDib : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PaletteIndexDib, TakesItsColoursFromTheSelectedPalette) {
+    const auto px = Render(kPaletteIndexDibs[GetParam()].build());
+    EXPECT_EQ(px->At(10, 10), kPaletteIndexExpected[GetParam()][0]);
+    EXPECT_EQ(px->At(11, 10), kPaletteIndexExpected[GetParam()][1]);
+    EXPECT_EQ(px->At(12, 10), kWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, PaletteIndexDib, ::testing::Range<size_t>(0, std::size(kPaletteIndexDibs)),
+                         [](const auto& info) { return std::string(kPaletteIndexDibs[info.param].name); });
+
+}  // namespace
+
+namespace {
+
+// ---- The device size of an enhanced metafile ----
+
+TEST(EmfDeviceSize, MicrometresOfTheSecondHeaderExtensionGovernTheScale) {
+    // [MS-EMF] Header object with HeaderExtension2: MicrometersX and MicrometersY give
+    // the reference device's size in micrometres, of which szlMillimeters is the rounded value.
+    // The frame (12.7 mm) in device pixels is frame × pixels / size: with 960 pixels in 240 mm
+    // that is 50.8 pixels, played onto the 48-pixel picture. A box from device x = 24 begins at
+    // 24 × 48 / 50.8 = 22.68: pixel 23 is inside, pixel 22 outside. (By the millimetres, 254,
+    // the box would begin at 24.)
+    auto bytes = EmfBuilder()
+                     .Pen(1, 5, 0, 0)
+                     .Select(1)
+                     .Brush(2, 0, kBlueRef)
+                     .Select(2)
+                     .Rectangle(24, 0, 48, 48)
+                     .Build();
+    Bytes extension;
+    extension.U32(0).U32(0).U32(0).S32(240000).S32(240000);  // no pixel format, no OpenGL; µm
+    bytes.insert(bytes.begin() + 88, extension.data.begin(), extension.data.end());
+    Bytes fix;
+    fix.data = bytes;
+    fix.Put32(4, 108);
+    fix.Put32(48, uint32_t(bytes.size()));
+    const auto px = Render(fix.data);
+    EXPECT_EQ(px->At(23, 20), kBlue);
+    EXPECT_EQ(px->At(22, 20), kWhite);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// 8-bit text of metafile text records in the character sets that iconv reads: each byte
+// sequence against the character that the Windows code page's published mapping gives it, and
+// the per-byte advances of a record turned into per-character ones.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/formats/metafile/text_encoding.h"
+#include "platform/metafile_support/metafile_builder.h"
+#include "platform/metafile_support/recording_canvas.h"
+
+namespace {
+
+using metafile::DecodeTextWithSpans;
+
+struct Case {
+    const char* name;
+    uint8_t charSet;
+    std::string bytes;
+    std::u16string text;
+    std::vector<uint8_t> bytesPerUnit;
+};
+
+// Characters from the code pages' mapping tables (cp932, cp936, cp949, cp950, cp1255, cp1256,
+// cp1258, cp874; Johab from KS X 1001 annex 3). Bytes a page leaves undefined, and a lead byte
+// that the text ends after, each become one U+FFFD.
+const Case kCases[] = {
+    {"ShiftJis",
+     128,
+     "A\x82\xA0"
+     "B",
+     u"A\u3042B",
+     {1, 2, 1}},
+    {"ShiftJisHalfWidthKatakana", 128, "\xB1", u"\uFF71", {1}},
+    {"ShiftJisLeadByteAtTheEnd", 128, "A\x82", u"A\uFFFD", {1, 1}},
+    {"Hangul", 129, "\xB0\xA1", u"\uAC00", {2}},
+    {"Johab", 130, "\x88\x61", u"\uAC00", {2}},
+    {"Gb2312",
+     134,
+     "\xC4\xE3"
+     "a",
+     u"\u4F60a",
+     {2, 1}},
+    {"Big5", 136, "\xA4\xA4", u"\u4E2D", {2}},
+    {"Hebrew", 177, "\xE0\xF9", u"\u05D0\u05E9", {1, 1}},
+    {"Arabic", 178, "\xC7\xE1", u"\u0627\u0644", {1, 1}},
+    {"Vietnamese", 163, "\xC3\xD0", u"\u0102\u0110", {1, 1}},
+    {"Thai",
+     222,
+     "\xA1\xDB"
+     "x",
+     u"\u0E01\uFFFDx",
+     {1, 1, 1}},  // 0xDB is undefined in cp874
+    // The hand-written Western table: 0x81 is undefined there too.
+    {"WesternUndefinedByte", 0, "\x80\x81", u"\u20AC\uFFFD", {1, 1}},
+};
+
+class IconvText : public ::testing::TestWithParam<Case> {};
+
+TEST_P(IconvText, GivesThePagesCharacterAndItsBytes) {
+    const Case& c = GetParam();
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    const auto decoded = DecodeTextWithSpans(bytes, c.charSet);
+    EXPECT_EQ(decoded.text, QString::fromStdU16String(c.text));
+    EXPECT_EQ(decoded.bytesPerUnit, c.bytesPerUnit);
+}
+
+INSTANTIATE_TEST_SUITE_P(CharSets, IconvText, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IconvText, ADoubleByteCharacterAdvancesByTheSumOfItsBytesAdvances) {
+    // EXTTEXTOUTA gives one advance per byte of its string. "A", Hiragana A (two bytes), "B"
+    // in Shift-JIS with advances 10, 6, 7, 10: the characters start at 0, 10 and 23.
+    const uint8_t raw[] = {'A', 0x82, 0xA0, 'B'};
+    const auto decoded = DecodeTextWithSpans(raw, 128);
+    EXPECT_EQ(decoded.Advances({10, 6, 7, 10}), (std::vector<double>{10, 13, 10}));
+    EXPECT_TRUE(decoded.Advances({10, 6, 7}).empty());  // not one per byte: the font's own
+
+    // The same through a record: the run the player hands on has one advance per character.
+    using namespace mftest;
+    Bytes t;
+    t.Rect(0, 0, 0, 0).U32(2).U32(0).U32(0);
+    t.S32(4).S32(30).U32(4).U32(76).U32(0).Rect(0, 0, 0, 0).U32(80);
+    t.U8('A').U8(0x82).U8(0xA0).U8('B').S32(10).S32(6).S32(7).S32(10);
+    const auto bytes = EmfBuilder()
+                           .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"Arial", 128))
+                           .Select(1)
+                           .Record(83, t)  // EMR_EXTTEXTOUTA
+                           .Build();
+    const auto info = metafile::ReadMetafileHeader(bytes);
+    RecordingCanvas canvas;
+    metafile::PlayMetafile(bytes, info, canvas, QRectF(0, 0, 48, 48), QRectF(0, 0, 48, 48));
+    const auto texts = canvas.Of(Call::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text.text, QString::fromStdU16String(u"A\u3042B"));
+    EXPECT_EQ(texts[0].text.advances, (std::vector<double>{10, 13, 10}));
+}
+
+}  // namespace
