@@ -13,7 +13,7 @@ import re
 import sys
 
 # Each folder and the folders it may include directly; what those may include follows.
-# Longer prefixes are matched first, so the metafile engine is apart from the raster formats.
+# Longer prefixes are matched first.
 USES = {
     "app": ["ui"],
     "ui": ["picture", "imageops", "platform/widgets"],
@@ -21,8 +21,8 @@ USES = {
     "imageops": ["platform/controls"],
     "platform/widgets": ["platform/controls", "platform/graphics"],
     "platform/controls": ["platform/graphics"],
-    "platform/graphics": ["platform/formats/metafile"],
-    "platform/formats/metafile": ["platform/formats"],
+    "platform/graphics": ["platform/metafile"],
+    "platform/metafile": ["platform/formats"],
     "platform/formats": ["platform/system", "platform/failures"],
     "platform/system": ["platform/failures"],
     "platform/failures": [],

@@ -27,9 +27,9 @@
 
 #include "platform/failures/failures.h"
 #include "platform/formats/ico_reader.h"
-#include "platform/formats/metafile/device_context.h"
-#include "platform/formats/metafile/metafile_reader.h"
-#include "platform/formats/metafile/painter_canvas.h"
+#include "platform/metafile/device_context.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/painter_canvas.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/icon.h"
 #include "platform/graphics/jpeg.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/metafile/metafile_reader.h"
 #include "platform/metafile_support/recording_canvas.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/dib.h"
+#include "platform/metafile/dib.h"
 #include "platform/metafile_support/metafile_builder.h"
 
 namespace {

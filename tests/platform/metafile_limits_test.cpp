@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "platform/formats/metafile/device_context.h"
-#include "platform/formats/metafile/metafile_reader.h"
-#include "platform/formats/metafile/saturating_cast.h"
+#include "platform/metafile/device_context.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/saturating_cast.h"
 #include "platform/metafile_support/metafile_builder.h"
 #include "platform/metafile_support/recording_canvas.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/formats/metafile/device_context.h"
-#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/metafile/device_context.h"
+#include "platform/metafile/metafile_reader.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/formats/metafile/metafile_reader.h"
-#include "platform/formats/metafile/text_encoding.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/text_encoding.h"
 #include "platform/metafile_support/metafile_builder.h"
 #include "platform/metafile_support/recording_canvas.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/dib.h"
+#include "platform/metafile/dib.h"
 #include "platform/graphics/bitmap.h"
 #include "support/le_bytes.h"
 

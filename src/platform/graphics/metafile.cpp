@@ -2,8 +2,8 @@
 
 #include <QImage>
 
-#include "platform/formats/metafile/metafile_reader.h"
-#include "platform/formats/metafile/painter_canvas.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/painter_canvas.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 

@@ -1,10 +1,10 @@
-#include "platform/formats/metafile/painter_canvas.h"
+#include "platform/metafile/painter_canvas.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
-#include "platform/formats/metafile/saturating_cast.h"
+#include "platform/metafile/saturating_cast.h"
 
 namespace metafile {
 namespace {

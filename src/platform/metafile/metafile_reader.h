@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/formats/metafile/metafile_canvas.h"
+#include "platform/metafile/metafile_canvas.h"
 
 namespace metafile {
 

@@ -1,7 +1,7 @@
 // WMF handlers: TEXTOUT and EXTTEXTOUT, 8-bit text in the selected font's character set.
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/text_encoding.h"
-#include "platform/formats/metafile/wmf_records.h"
+#include "platform/metafile/text_encoding.h"
+#include "platform/metafile/wmf_records.h"
 
 namespace metafile {
 namespace {

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/formats/metafile/metafile_canvas.h"
+#include "platform/metafile/metafile_canvas.h"
 
 namespace metafile {
 

@@ -1,5 +1,5 @@
 // WMF handlers: modes, colours, the window's mapping, saved states.
-#include "platform/formats/metafile/wmf_records.h"
+#include "platform/metafile/wmf_records.h"
 
 namespace metafile {
 namespace {

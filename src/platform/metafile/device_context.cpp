@@ -1,4 +1,4 @@
-#include "platform/formats/metafile/device_context.h"
+#include "platform/metafile/device_context.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/saturating_cast.h"
+#include "platform/metafile/saturating_cast.h"
 
 namespace metafile {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/dib.h"
-#include "platform/formats/metafile/emf_records.h"
+#include "platform/metafile/dib.h"
+#include "platform/metafile/emf_records.h"
 
 namespace metafile {
 namespace {

@@ -4,8 +4,8 @@
 #include <bit>
 
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/emf_records.h"
-#include "platform/formats/metafile/record_loop.h"
+#include "platform/metafile/emf_records.h"
+#include "platform/metafile/record_loop.h"
 
 namespace metafile {
 

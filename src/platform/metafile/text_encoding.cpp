@@ -1,7 +1,7 @@
 // Text in a font's character set: the Windows code pages that metafile fonts name, six of them
 // as tables of their upper halves (the lower half is ASCII in all of them), the others through
 // iconv.
-#include "platform/formats/metafile/text_encoding.h"
+#include "platform/metafile/text_encoding.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
 // EMF handlers: lines, shapes and curves, paths, clipping and regions.
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/emf_records.h"
+#include "platform/metafile/emf_records.h"
 
 namespace metafile {
 namespace {

@@ -1,7 +1,7 @@
 // Bitmaps inside metafile records, decoded by the same steps as .bmp files (bmp_dib.h): header
 // versions, depths, masks, run lengths and their rules are one decoder. What only metafiles
 // need is the policy below; embedded PNG and JPEG streams go to Qt's readers.
-#include "platform/formats/metafile/dib.h"
+#include "platform/metafile/dib.h"
 
 #include <algorithm>
 #include <limits>

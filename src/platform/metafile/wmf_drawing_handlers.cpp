@@ -1,6 +1,6 @@
 // WMF handlers: lines, shapes and arcs, pattern blits, clipping, regions painted.
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/wmf_records.h"
+#include "platform/metafile/wmf_records.h"
 
 namespace metafile {
 namespace {

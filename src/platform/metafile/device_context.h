@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/formats/metafile/metafile_canvas.h"
+#include "platform/metafile/metafile_canvas.h"
 
 namespace metafile {
 

@@ -1,8 +1,8 @@
 // WMF handlers: bitmaps as packed DIBs (info then bits to the record's end), blitted,
 // stretched or set to the device.
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/dib.h"
-#include "platform/formats/metafile/wmf_records.h"
+#include "platform/metafile/dib.h"
+#include "platform/metafile/wmf_records.h"
 
 namespace metafile {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/dib.h"
-#include "platform/formats/metafile/text_encoding.h"
-#include "platform/formats/metafile/wmf_records.h"
+#include "platform/metafile/dib.h"
+#include "platform/metafile/text_encoding.h"
+#include "platform/metafile/wmf_records.h"
 
 namespace metafile {
 namespace {

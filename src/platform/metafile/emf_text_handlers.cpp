@@ -1,7 +1,7 @@
 // EMF handlers: text (ExtTextOut and PolyTextOut, wide and 8-bit) and fonts' text settings.
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/emf_records.h"
-#include "platform/formats/metafile/text_encoding.h"
+#include "platform/metafile/emf_records.h"
+#include "platform/metafile/text_encoding.h"
 
 namespace metafile {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/metafile/metafile_reader.h"
 
 #include <cstdlib>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/formats/metafile/emf_records.h"
-#include "platform/formats/metafile/wmf_records.h"
+#include "platform/metafile/emf_records.h"
+#include "platform/metafile/wmf_records.h"
 
 namespace metafile {
 namespace {

@@ -1,8 +1,8 @@
 // Playing a placeable Windows metafile: the shared readers of record fields, the handler
 // table and the bounding box mapped onto the target.
 #include "platform/failures/failures.h"
-#include "platform/formats/metafile/record_loop.h"
-#include "platform/formats/metafile/wmf_records.h"
+#include "platform/metafile/record_loop.h"
+#include "platform/metafile/wmf_records.h"
 
 namespace metafile {
 

@@ -10,8 +10,8 @@
 
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/formats/metafile/device_context.h"
-#include "platform/formats/metafile/metafile_reader.h"
+#include "platform/metafile/device_context.h"
+#include "platform/metafile/metafile_reader.h"
 
 namespace metafile {
 
