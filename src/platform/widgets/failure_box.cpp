@@ -1,0 +1,44 @@
+#include "platform/widgets/failure_box.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <algorithm>
+
+namespace {
+
+// Window managers draw captions in a font of about 11 points, often bold: 15 pixels at 96 dots
+// per inch, a little more than the window's own text.
+constexpr int kTitleFontPixels = 15;
+// Room beside the caption: the window icon and the close button (about 24 pixels each, with
+// one more button's width to spare for themes that draw wider ones) and the frame's edges.
+constexpr int kTitleBarButtonRoom = 3 * 24;
+constexpr int kTitleBarEdges = 2 * 16;
+
+}  // namespace
+
+TFailureBox::TFailureBox(const QString& caption, const QString& text, QWidget* owner)
+    : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner) {
+    setTextFormat(Qt::PlainText);  // a file name in the text is shown as written
+    // A dialog of its own kind: a title bar with the caption and a close button, nothing to
+    // minimise or maximise it with.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    // Every window of the program waits while it is open.
+    setWindowModality(Qt::ApplicationModal);
+    setAccessibleName(caption);
+    setAccessibleDescription(text);
+}
+
+int TFailureBox::WidthForCaption(const QString& caption) {
+    QFont font = QApplication::font();
+    font.setPixelSize(kTitleFontPixels);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarButtonRoom + kTitleBarEdges;
+}
+
+void TFailureBox::showEvent(QShowEvent* event) {
+    // QMessageBox fixes its size to its text here; the caption may need more.
+    QMessageBox::showEvent(event);
+    const int width = std::max(this->width(), WidthForCaption(windowTitle()));
+    if (width != this->width()) setFixedSize(width, height());
+}
