@@ -68,6 +68,7 @@ TForm::~TForm() {
 }
 
 void TForm::SetOuterBounds(int left, int top, int width, int height) {
+    outerPosition_ = QPoint(left, top);
     outerSize_ = QSize(width, height);
     // Without a frame (no window manager) the outer size is the window's size; with one, the
     // frame's share is taken off once it is known (FitOuterSize).
@@ -199,7 +200,13 @@ void TForm::showEvent(QShowEvent* event) {
     if (firstInTabOrder_ && !QApplication::focusWidget()) firstInTabOrder_->setFocus(Qt::OtherFocusReason);
     // The show event comes before the window is mapped: the frame asked for now gives the first
     // frame on screen its outer size already.
-    if (!announcedFrame_) announcedFrame_ = RequestFrameExtents(internalWinId(), kFrameAnswerWait);
+    if (!announcedFrame_) {
+        announcedFrame_ = RequestFrameExtents(internalWinId(), kFrameAnswerWait);
+        // Qt places the client area where it was told, and the window manager puts the frame
+        // around it: the client goes inside the frame's place.
+        if (announcedFrame_ && !outerSize_.isEmpty())
+            move(outerPosition_ + QPoint(announcedFrame_->left(), announcedFrame_->top()));
+    }
     FitOuterSize();
     // Platforms that learn the frame only once the window is mapped get it on the next round.
     FitOuterSizeLater();

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <memory>
@@ -32,9 +33,9 @@ public:
     explicit TForm(TApplication* owner);
     ~TForm() override;
 
-    // The window's outer rectangle, frame included where a window manager adds one. The outer
-    // size holds from the first showing on: the frame is asked for before the window is mapped
-    // where the window manager tells it, and the client size follows every later change of the
+    // The window's outer rectangle, frame included where a window manager adds one. The place
+    // and the outer size hold from the first showing on: the frame is asked for before the
+    // window is mapped where the window manager tells it, and the client size follows every later change of the
     // frame. A size the user gives the window by hand becomes the outer size kept from then on.
     void SetOuterBounds(int left, int top, int width, int height);
 
@@ -93,6 +94,7 @@ private:
     QWidget* client_;
     std::vector<TImageArea*> imageAreas_;
     TButton* firstInTabOrder_ = nullptr;
+    QPoint outerPosition_;
     QSize outerSize_;
     // The frame announced before the window was first mapped (none without a window manager).
     std::optional<QMargins> announcedFrame_;
