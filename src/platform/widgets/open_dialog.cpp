@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -41,18 +42,36 @@ private:
 };
 
 // Enter in the file name field confirms the name typed there, every time. Qt leaves that to the
-// dialog's default button, which does not see the key while the completer's list is shown (the
-// list takes Enter to complete the name) nor while the button is disabled.
-void ConfirmOnEnter(QFileDialog& dialog, QLineEdit* name, QPushButton* open) {
-    QObject::connect(name, &QLineEdit::returnPressed, &dialog, [&dialog, name, open] {
-        if (name->text().isEmpty()) return;
-        QAbstractItemView* list = name->completer() ? name->completer()->popup() : nullptr;
-        const bool listShown = list && list->isVisible();
-        if (open->isEnabled() && open->isVisible() && !listShown) return;  // the default button takes it
-        if (listShown) list->hide();
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);  // a protected slot
-    });
-}
+// dialog's default button, which never sees the key while the completer's list is shown (the
+// list takes Enter to complete the name and swallows it) nor does anything while the button is
+// disabled. The key is taken before either: in the field, and in the list, which holds the
+// keyboard while it is shown.
+class EnterConfirms : public QObject {
+public:
+    EnterConfirms(QFileDialog* dialog, QLineEdit* name) : QObject(dialog), dialog_(dialog), name_(name) {
+        name->installEventFilter(this);
+        // Installed after the completer's own filter on its list, so it comes first.
+        if (QCompleter* completer = name->completer()) {
+            list_ = completer->popup();
+            list_->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || (watched != name_ && watched != list_)) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || name_->text().isEmpty()) return false;
+        if (list_ && list_->isVisible()) list_->hide();
+        QMetaObject::invokeMethod(dialog_, "accept", Qt::DirectConnection);  // a protected slot
+        return true;
+    }
+
+private:
+    QFileDialog* dialog_;
+    QLineEdit* name_;
+    QAbstractItemView* list_ = nullptr;
+};
 
 // The detail view's columns of size, kind and date as wide as their texts, the name taking the
 // rest: Qt's fixed widths cut sizes and dates in the window's font.
@@ -87,7 +106,7 @@ bool TOpenDialog::Execute() {
     QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
     if (name && open) {
         new OpenButtonKeeper(open, name);
-        ConfirmOnEnter(dialog, name, open);
+        new EnterConfirms(&dialog, name);
     }
     FitColumns(dialog);
 
