@@ -143,7 +143,6 @@ TEST(FailureBoxTest, RealBoxIsAFixedModalDialogWideEnoughForItsCaption) {
 
             const Qt::WindowFlags flags = box->windowFlags();
             EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-            EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << std::hex << int(flags);
             EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
             EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
             EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);

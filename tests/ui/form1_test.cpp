@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -632,16 +633,17 @@ TEST_F(Form1Test, LoadIntoAScrolledWindowShowsThePictureAtOneOneOfWhatIsVisible)
     ASSERT_EQ(across->value(), 150);
     ASSERT_EQ(down->value(), 120);
 
-    Load(Write("second.bmp", BmpBytes(800, 600, Pattern)));
+    // Larger than the first, so that no range shrinks below the scroll position on the way.
+    Load(Write("second.bmp", BmpBytes(1000, 800, Pattern)));
     ASSERT_TRUE(boxes.empty());
     EXPECT_EQ(across->value(), 150);
     EXPECT_EQ(down->value(), 120);
     EXPECT_EQ(Form1->Image1->Left(), 1);
     EXPECT_EQ(Form1->Image1->Top(), 1);
-    EXPECT_EQ(Form1->Image1->BoundsRect(), (TRect{151, 121, 951, 721}));
-    EXPECT_EQ(Form1->ScrollRange(), QSize(951, 721));
-    EXPECT_EQ(across->maximum(), 951 - Form1->ClientViewport()->width());
-    EXPECT_EQ(down->maximum(), 721 - Form1->ClientViewport()->height());
+    EXPECT_EQ(Form1->Image1->BoundsRect(), (TRect{151, 121, 1151, 921}));
+    EXPECT_EQ(Form1->ScrollRange(), QSize(1151, 921));
+    EXPECT_EQ(across->maximum(), 1151 - Form1->ClientViewport()->width());
+    EXPECT_EQ(down->maximum(), 921 - Form1->ClientViewport()->height());
 
     // On screen: the picture's corner one pixel inside the visible client area's corner.
     const QImage visible = Form1->ClientViewport()->grab().toImage();
@@ -705,6 +707,7 @@ bool TypeIntoOpenDialogAndPressEnter(const QString& name) {
             dialog->reject();
             return;
         }
+        QApplication::setActiveWindow(dialog);
         field->setFocus();
         field->clear();
         QTest::keyClicks(field, name);

@@ -1,6 +1,7 @@
 #include "platform/widgets/failure_box.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -36,9 +37,17 @@ int TFailureBox::WidthForCaption(const QString& caption) {
     return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarButtonRoom + kTitleBarEdges;
 }
 
-void TFailureBox::showEvent(QShowEvent* event) {
-    // QMessageBox fixes its size to its text here; the caption may need more.
-    QMessageBox::showEvent(event);
-    const int width = std::max(this->width(), WidthForCaption(windowTitle()));
-    if (width != this->width()) setFixedSize(width, height());
+bool TFailureBox::event(QEvent* event) {
+    // QMessageBox fixes its size to its text when it is shown and again on every layout request;
+    // the caption may need more, given here after each of them.
+    const bool handled = QMessageBox::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
+        const int width = WidthForCaption(windowTitle());
+        if (this->width() < width) {
+            setFixedSize(width, height());
+            // As QMessageBox does after fixing its size: the request this posts is answered.
+            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        }
+    }
+    return handled;
 }

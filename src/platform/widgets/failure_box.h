@@ -17,5 +17,5 @@ public:
     static int WidthForCaption(const QString& caption);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 };

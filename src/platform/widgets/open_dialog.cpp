@@ -2,11 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -73,6 +76,32 @@ private:
     QAbstractItemView* list_ = nullptr;
 };
 
+// Keeps the selection in the file list to the name typed in the field. While a path is typed,
+// Qt selects each folder on the way as its name completes and may leave those folders selected;
+// the dialog then confirms the first of them (opening that folder) instead of the typed file.
+class SelectionFollowsTypedName : public QObject {
+public:
+    SelectionFollowsTypedName(QFileDialog* dialog, QLineEdit* name, QAbstractItemView* list)
+        : QObject(dialog), dialog_(dialog), name_(name), list_(list) {
+        // Connected after the dialog's own handler of the same signal, so it runs after it.
+        QObject::connect(name, &QLineEdit::textChanged, this, [this] { Follow(); });
+    }
+
+private:
+    void Follow() {
+        QItemSelectionModel* selection = list_->selectionModel();
+        if (!selection || name_->text().isEmpty()) return;
+        const QString typed = QDir::cleanPath(dialog_->directory().absoluteFilePath(name_->text()));
+        for (const QModelIndex& row : selection->selectedRows())
+            if (QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString()) != typed)
+                selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+
+    QFileDialog* dialog_;
+    QLineEdit* name_;
+    QAbstractItemView* list_;
+};
+
 // The detail view's columns of size, kind and date as wide as their texts, the name taking the
 // rest: Qt's fixed widths cut sizes and dates in the window's font.
 void FitColumns(QFileDialog& dialog) {
@@ -107,6 +136,8 @@ bool TOpenDialog::Execute() {
     if (name && open) {
         new OpenButtonKeeper(open, name);
         new EnterConfirms(&dialog, name);
+        if (auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            new SelectionFollowsTypedName(&dialog, name, list);
     }
     FitColumns(dialog);
 
