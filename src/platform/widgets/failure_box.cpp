@@ -20,12 +20,12 @@ constexpr int kTitleBarEdges = 2 * 16;
 TFailureBox::TFailureBox(const QString& caption, const QString& text, QWidget* owner)
     : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner) {
     setTextFormat(Qt::PlainText);  // a file name in the text is shown as written
-    // A dialog of its own kind: a title bar with the caption and a close button, nothing to
-    // minimise or maximise it with.
+    // Every window of the program waits while it is open. (Set before the flags: setting the
+    // modality gives the box the flags of a plain dialog again.)
+    setWindowModality(Qt::ApplicationModal);
+    // A title bar with the caption and a close button, nothing to minimise or maximise it with.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    // Every window of the program waits while it is open.
-    setWindowModality(Qt::ApplicationModal);
     setAccessibleName(caption);
     setAccessibleDescription(text);
 }
