@@ -143,6 +143,7 @@ TEST(FailureBoxTest, RealBoxIsAFixedModalDialogWideEnoughForItsCaption) {
 
             const Qt::WindowFlags flags = box->windowFlags();
             EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+            EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the title bar's buttons chosen, not the defaults";
             EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
             EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
             EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
