@@ -127,7 +127,8 @@ TEST_F(ApplicationTest, ClosingTheMainWindowTerminates) {
 // The box that is shown: text, caption, icon, button, modality, and a fixed-size dialog's title
 // bar wide enough for the whole caption, whatever the program file is called.
 TEST(FailureBoxTest, RealBoxIsAFixedModalDialogWideEnoughForItsCaption) {
-    for (const QString title : {QStringLiteral("vesplin"), QStringLiteral("Averyveryverylongprogramfilename")}) {
+    for (const QString title :
+         {QStringLiteral("vesplin"), QStringLiteral("Averyveryverylongprogramfilename")}) {
         TApplication app(title);
         bool seen = false;
         QTimer::singleShot(20, [&] {
@@ -143,7 +144,8 @@ TEST(FailureBoxTest, RealBoxIsAFixedModalDialogWideEnoughForItsCaption) {
 
             const Qt::WindowFlags flags = box->windowFlags();
             EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-            EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the title bar's buttons chosen, not the defaults";
+            EXPECT_TRUE(flags & Qt::CustomizeWindowHint)
+                << "the title bar's buttons chosen, not the defaults";
             EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
             EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
             EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);

@@ -676,7 +676,8 @@ TEST_F(Form1Test, KeyboardEntryToTheMenuBarHighlightsFile) {
         const QImage image = bar->grab().toImage();
         int count = 0;
         for (int y = file.top(); y <= file.bottom(); ++y)
-            for (int x = file.left(); x <= file.right(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF);
+            for (int x = file.left(); x <= file.right(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF);
         return double(count) / (file.width() * file.height());
     };
     for (const Entry& entry : entries) {
@@ -758,7 +759,9 @@ TEST_F(Form1Test, OpenDialogColumnsShowTheirWholeTexts) {
             QHeaderView* header = view->header();
             checked = header->count() == 4;
             for (int column = 1; column < header->count(); ++column)
-                EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column)) << "column " << column;
+                EXPECT_GE(header->sectionSize(column),
+                          static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+                    << "column " << column;
         }
         dialog->reject();
     });

@@ -222,8 +222,7 @@ void TForm::resizeEvent(QResizeEvent* event) {
 void TForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Back to the normal state after being minimised or maximised: the frame may have changed.
-    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState)
-        FitOuterSizeLater();
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) FitOuterSizeLater();
 }
 
 bool TForm::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {

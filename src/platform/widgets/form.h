@@ -35,8 +35,8 @@ public:
 
     // The window's outer rectangle, frame included where a window manager adds one. The place
     // and the outer size hold from the first showing on: the frame is asked for before the
-    // window is mapped where the window manager tells it, and the client size follows every later change of the
-    // frame. A size the user gives the window by hand becomes the outer size kept from then on.
+    // window is mapped where the window manager tells it, and the client size follows every later change of
+    // the frame. A size the user gives the window by hand becomes the outer size kept from then on.
     void SetOuterBounds(int left, int top, int width, int height);
 
     // The widget that holds the controls; it is the scrolled content of the client area.

@@ -25,8 +25,8 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }
 
 // The 32-bit values of a property, at most `count`; empty when it is not set.
-std::vector<uint32_t> Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                               xcb_atom_t type, uint32_t count) {
+std::vector<uint32_t> Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                               uint32_t count) {
     std::vector<uint32_t> values;
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, count), nullptr);
