@@ -712,7 +712,10 @@ bool TypeIntoOpenDialogAndPressEnter(const QString& name) {
         field->setFocus();
         field->clear();
         QTest::keyClicks(field, name);
-        QTest::keyClick(field, Qt::Key_Return);
+        // While the completer's list is shown it holds the keyboard, so Enter reaches the list,
+        // as it does on a real display.
+        QWidget* list = field->completer() ? field->completer()->popup() : nullptr;
+        QTest::keyClick(list && list->isVisible() ? list : static_cast<QWidget*>(field), Qt::Key_Return);
         confirmed = !dialog->isVisible() && dialog->result() == QDialog::Accepted;
         if (dialog->isVisible()) dialog->reject();
     });
