@@ -117,10 +117,12 @@ import -window root "$out/wm-2-restored.png"
 
 # Ten long paths, each a picture of its own colour; each typed into the open dialog and confirmed
 # with Enter must load, shown at (1, 1) of the client area.
-folder="$work/pictures in a folder with a long name/and one more folder below it"
-mkdir -p "$folder"
+# Each in a folder of its own, which the dialog has not read yet when the name is typed.
+folder="$work/pictures in a folder with a long name"
 for i in $(seq 0 9); do
-  convert -size 60x40 "xc:rgb(200,$((20 * i)),60)" "BMP3:$folder/picture-$i.bmp" || fail "convert"
+  mkdir -p "$folder/and one more folder below it $i"
+  convert -size 60x40 "xc:rgb(200,$((20 * i)),60)" "BMP3:$folder/and one more folder below it $i/picture-$i.bmp" ||
+    fail "convert"
 done
 
 active() { xdotool getactivewindow 2>/dev/null; }
@@ -140,7 +142,7 @@ shows_colour() {
 
 wait_for 100 main_active || xdotool windowactivate "$window"
 for i in $(seq 0 9); do
-  path="$folder/picture-$i.bmp"
+  path="$folder/and one more folder below it $i/picture-$i.bmp"
   [ ${#path} -gt 45 ] || fail "path too short"
   wait_for 100 main_active || fail "try $i: the main window is not active"
   # An L that comes before the menu is open does nothing: a slow machine gets the keys again,
