@@ -16,9 +16,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Shared libraries through dpkg-shlibdeps; what the program loads at run time on top: Qt's
-# X11 platform plugin and the fonts the window and the metafiles are drawn with.
+# X11 platform plugin and the fonts the window and the metafiles are drawn with; Qt's Wayland
+# plugin for a desktop where no X display (XWayland) answers.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-dejavu-core")
 
 include(CPack)

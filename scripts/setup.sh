@@ -7,11 +7,13 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
-  qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev libpng-dev libxcb1-dev
+  qt6-base-dev qt6-qpa-plugins qt6-wayland libjpeg62-turbo-dev libpng-dev libxcb1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # the real program under a virtual display
   xvfb xdotool x11-utils imagemagick
+  # a window manager around it (the end-to-end test's second run)
+  openbox
   # the Debian package and the checks of its desktop entry and metainfo
   dpkg-dev file desktop-file-utils appstream
   # producers of the compatibility corpus

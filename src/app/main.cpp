@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "picture/picture_kinds.h"
@@ -20,42 +19,62 @@ bool Set(const char* variable) {
     return value && *value;
 }
 
-// Qt aborts inside its own start-up when it finds no display, so look first. The reason there
-// is none, or nothing when one can be reached (or when a platform without a display server,
-// such as offscreen, was chosen).
-std::optional<std::string> NoDisplayReason() {
-    const std::string platform = Set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    const bool wantsX = platform.empty() || platform.rfind("xcb", 0) == 0;
-    const bool wantsWayland = platform.rfind("wayland", 0) == 0;
-    if (!platform.empty() && !wantsX && !wantsWayland) return std::nullopt;
-    if (Set("WAYLAND_DISPLAY") && !wantsX) return std::nullopt;
-    if (wantsWayland) return "no Wayland display (WAYLAND_DISPLAY is not set)";
-    if (!Set("DISPLAY")) {
-        if (Set("WAYLAND_DISPLAY")) return std::nullopt;
-        return "no display to connect to (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    }
+bool XDisplayAnswers() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
+    const bool answers = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
-    if (failed) return std::string("cannot connect to the X display ") + std::getenv("DISPLAY");
-    return std::nullopt;
+    return answers;
+}
+
+// The platform Qt starts on, or why there is none. Qt aborts inside its own start-up when it
+// finds no display, so this looks first.
+struct DisplayChoice {
+    std::string platform;  // empty: the one Qt was told to use
+    std::string failure;   // why no display can be reached; empty when one can
+};
+
+DisplayChoice ChooseDisplay() {
+    const std::string asked = Set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    if (!asked.empty()) {
+        // Told which platform to use: only check that its display can be reached.
+        if (asked.rfind("wayland", 0) == 0 && !Set("WAYLAND_DISPLAY"))
+            return {"", "no Wayland display (WAYLAND_DISPLAY is not set)"};
+        if (asked.rfind("xcb", 0) == 0 && !(Set("DISPLAY") && XDisplayAnswers()))
+            return {"", std::string("cannot connect to the X display ") +
+                            (Set("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)")};
+        return {"", ""};
+    }
+    // X first, XWayland included: there the window takes its place on the screen and its outer
+    // size with the window manager's frame. A Wayland window can do neither (the compositor
+    // places it, and it draws its frame itself), so Wayland is used only when no X display
+    // answers.
+    if (Set("DISPLAY") && XDisplayAnswers()) return {"xcb", ""};
+    if (Set("WAYLAND_DISPLAY")) return {"wayland", ""};
+    if (Set("DISPLAY")) return {"", std::string("cannot connect to the X display ") + std::getenv("DISPLAY")};
+    return {"", "no display to connect to (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
 }
 
 }  // namespace
 
 int main(int, char**) {
-    if (const auto reason = NoDisplayReason()) {
-        std::fprintf(stderr, "vesplin: %s\n", reason->c_str());
+    static DisplayChoice display = ChooseDisplay();
+    if (!display.failure.empty()) {
+        std::fprintf(stderr, "vesplin: %s\n", display.failure.c_str());
         return kStartupFailureStatus;
     }
 
     // The command line is ignored, and Qt must not read options from it either: it is handed
-    // the program's name alone.
+    // the program's name alone, and the platform when the program chose one.
     const std::string programPath = ProgramFilePath();
     static std::string programName =
         programPath.empty() ? "vesplin" : programPath.substr(programPath.rfind('/') + 1);
-    static char* qtArgv[] = {programName.data(), nullptr};
+    static std::string platformOption = "-platform";
+    static char* qtArgv[] = {programName.data(), nullptr, nullptr, nullptr};
     static int qtArgc = 1;
+    if (!display.platform.empty()) {
+        qtArgv[qtArgc++] = platformOption.data();
+        qtArgv[qtArgc++] = display.platform.data();
+    }
     // Other screen densities scale by whole factors only, so pictures stay pixel for pixel.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication qt(qtArgc, qtArgv);

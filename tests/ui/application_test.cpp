@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <stdexcept>
 
@@ -122,23 +124,46 @@ TEST_F(ApplicationTest, ClosingTheMainWindowTerminates) {
     EXPECT_TRUE(app.Terminated());
 }
 
-TEST(FailureBoxTest, RealBoxHasTheTitleTheStopIconAndOneOkButton) {
-    TApplication app(QStringLiteral("vesplin"));
-    bool seen = false;
-    QTimer::singleShot(20, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seen = true;
-        EXPECT_EQ(box->windowTitle(), "vesplin");
-        EXPECT_EQ(box->text(), "<b>not bold</b>.");
-        EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        EXPECT_EQ(box->icon(), QMessageBox::Critical);
-        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-        EXPECT_TRUE(box->isModal());
-        box->button(QMessageBox::Ok)->click();
-    });
-    app.ShowException(Exception("<b>not bold</b>"));
-    EXPECT_TRUE(seen);
+// The box that is shown: text, caption, icon, button, modality, and a fixed-size dialog's title
+// bar wide enough for the whole caption, whatever the program file is called.
+TEST(FailureBoxTest, RealBoxIsAFixedModalDialogWideEnoughForItsCaption) {
+    for (const QString title :
+         {QStringLiteral("vesplin"), QStringLiteral("Averyveryverylongprogramfilename")}) {
+        TApplication app(title);
+        bool seen = false;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), title);
+            EXPECT_EQ(box->text(), "<b>not bold</b>.");
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->icon(), QMessageBox::Critical);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+
+            const Qt::WindowFlags flags = box->windowFlags();
+            EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+            EXPECT_TRUE(flags & Qt::CustomizeWindowHint)
+                << "the title bar's buttons chosen, not the defaults";
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+            EXPECT_EQ(box->minimumSize(), box->maximumSize()) << "fixed size";
+            EXPECT_EQ(box->size(), box->minimumSize());
+
+            // Room for the caption in a bold 15-pixel title font, beside the title bar's icon
+            // and buttons.
+            QFont titleFont = QApplication::font();
+            titleFont.setPixelSize(15);
+            titleFont.setBold(true);
+            EXPECT_GE(box->width(), QFontMetrics(titleFont).horizontalAdvance(title) + 72)
+                << title.toStdString();
+            box->button(QMessageBox::Ok)->click();
+        });
+        app.ShowException(Exception("<b>not bold</b>"));
+        EXPECT_TRUE(seen);
+    }
 }
 
 }  // namespace

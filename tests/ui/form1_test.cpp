@@ -4,10 +4,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -599,6 +603,174 @@ TEST_F(Form1Test, ImageAreasAreGraphicsForAssistiveTechnology) {
     QAccessibleInterface* b = QAccessible::queryAccessibleInterface(Form1->Button2);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->text(QAccessible::Name), "RGB Histogram");
+}
+
+TEST_F(Form1Test, OuterSizeHoldsFromTheFirstShowingAndAfterMinimiseAndRestore) {
+    const QRect outer(183, 133, 697, 495);
+    Form1->show();
+    // No event has been handled yet: the window is shown with its outer size already.
+    EXPECT_EQ(Form1->frameGeometry(), outer);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    EXPECT_EQ(Form1->frameGeometry(), outer);
+
+    Form1->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->isMinimized(); }));
+    Form1->showNormal();
+    QTest::qWaitFor([&] { return !Form1->isMinimized() && Form1->frameGeometry() == outer; });
+    EXPECT_EQ(Form1->frameGeometry(), outer);
+}
+
+// A load into a scrolled window places the new picture at (1, 1) of the visible part of the
+// client area: the scroll position stays, and the ranges, in unscrolled coordinates, grow.
+TEST_F(Form1Test, LoadIntoAScrolledWindowShowsThePictureAtOneOneOfWhatIsVisible) {
+    ShowActive();
+    Load(Write("first.bmp", BmpBytes(900, 700, [](int, int) { return Rgb{10, 20, 30}; })));
+    ASSERT_TRUE(boxes.empty());
+    QScrollBar* across = Form1->Scroller()->horizontalScrollBar();
+    QScrollBar* down = Form1->Scroller()->verticalScrollBar();
+    across->setValue(150);
+    down->setValue(120);
+    ASSERT_EQ(across->value(), 150);
+    ASSERT_EQ(down->value(), 120);
+
+    // Larger than the first, so that no range shrinks below the scroll position on the way.
+    Load(Write("second.bmp", BmpBytes(1000, 800, Pattern)));
+    ASSERT_TRUE(boxes.empty());
+    EXPECT_EQ(across->value(), 150);
+    EXPECT_EQ(down->value(), 120);
+    EXPECT_EQ(Form1->Image1->Left(), 1);
+    EXPECT_EQ(Form1->Image1->Top(), 1);
+    EXPECT_EQ(Form1->Image1->BoundsRect(), (TRect{151, 121, 1151, 921}));
+    EXPECT_EQ(Form1->ScrollRange(), QSize(1151, 921));
+    EXPECT_EQ(across->maximum(), 1151 - Form1->ClientViewport()->width());
+    EXPECT_EQ(down->maximum(), 921 - Form1->ClientViewport()->height());
+
+    // On screen: the picture's corner one pixel inside the visible client area's corner.
+    const QImage visible = Form1->ClientViewport()->grab().toImage();
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {37, 23}})
+        EXPECT_EQ(ImagePixel(visible, 1 + x, 1 + y), Pattern(x, y)) << x << "," << y;
+    EXPECT_EQ(ImagePixel(visible, 0, 0), kFace);
+    EXPECT_EQ(ImagePixel(visible, 1, 0), kFace);
+}
+
+// Alt pressed and released alone, or F10, enters the menu bar, and the entry shows: "File" is
+// highlighted while its menu is still closed.
+TEST_F(Form1Test, KeyboardEntryToTheMenuBarHighlightsFile) {
+    struct Entry {
+        const char* keys;
+        std::function<void()> press;
+    };
+    const Entry entries[] = {
+        {"F10", [] { QTest::keyClick(Form1->Button1, Qt::Key_F10); }},
+        {"Alt",
+         [] {
+             QTest::keyPress(Form1->Button1, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(Form1->Button1, Qt::Key_Alt, Qt::NoModifier);
+         }},
+    };
+    ShowActive();
+    QMenuBar* bar = Form1->menuBar();
+    const QRect file = bar->actionGeometry(Form1->File1->Action());
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    auto highlightedShare = [&] {
+        const QImage image = bar->grab().toImage();
+        int count = 0;
+        for (int y = file.top(); y <= file.bottom(); ++y)
+            for (int x = file.left(); x <= file.right(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF);
+        return double(count) / (file.width() * file.height());
+    };
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.keys);
+        EXPECT_LT(highlightedShare(), 0.1);
+        entry.press();
+        EXPECT_EQ(bar->activeAction(), Form1->File1->Action());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stays closed";
+        EXPECT_GT(highlightedShare(), 0.5);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+    }
+}
+
+// Types `name` key by key into the open dialog's file name field, as a user does, and presses
+// Enter. True when that confirmed the dialog; a dialog left open is cancelled.
+bool TypeIntoOpenDialogAndPressEnter(const QString& name) {
+    bool confirmed = false;
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, name, &confirmed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->stop();
+        poll->deleteLater();
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!field) {
+            dialog->reject();
+            return;
+        }
+        QApplication::setActiveWindow(dialog);
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, name);
+        // While the completer's list is shown it holds the keyboard, so Enter reaches the list,
+        // as it does on a real display.
+        QWidget* list = field->completer() ? field->completer()->popup() : nullptr;
+        QTest::keyClick(list && list->isVisible() ? list : static_cast<QWidget*>(field), Qt::Key_Return);
+        confirmed = !dialog->isVisible() && dialog->result() == QDialog::Accepted;
+        if (dialog->isVisible()) dialog->reject();
+    });
+    poll->start();
+    Form1->Load1->Action()->trigger();
+    return confirmed;
+}
+
+TEST_F(Form1Test, ALongTypedPathIsConfirmedByEnterEveryTime) {
+    ShowActive();
+    const QString folder = dir.filePath(QStringLiteral("a folder with a long name/and one more below it"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Files with a shared beginning, so that the completer has a list to show while typing.
+    for (int i = 0; i < 10; ++i)
+        Write(QStringLiteral("a folder with a long name/and one more below it/picture-%1.bmp").arg(i),
+              BmpBytes(10 + i, 6, Pattern));
+    for (int i = 0; i < 10; ++i) {
+        const QString path = folder + QStringLiteral("/picture-%1.bmp").arg(i);
+        ASSERT_GT(path.size(), 45);
+        EXPECT_TRUE(TypeIntoOpenDialogAndPressEnter(path)) << "try " << i;
+        EXPECT_EQ(QFile::decodeName(QByteArray::fromStdString(Form1->OpenDialog1->FileName)), path);
+        EXPECT_EQ(Form1->Image1->Width(), 10 + i);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Form1Test, OpenDialogColumnsShowTheirWholeTexts) {
+    ShowActive();
+    Load(Write("small.bmp", BmpBytes(4, 4, Pattern)));
+    Write("large file with a size in KiB.bin", std::string(269312, 'x'));
+    bool checked = false;
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->stop();
+        poll->deleteLater();
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (view) {
+            // The dialog reads the folder on a thread of its own.
+            QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 2; });
+            QTest::qWait(0);
+            QHeaderView* header = view->header();
+            checked = header->count() == 4;
+            for (int column = 1; column < header->count(); ++column)
+                EXPECT_GE(header->sectionSize(column),
+                          static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+                    << "column " << column;
+        }
+        dialog->reject();
+    });
+    poll->start();
+    Form1->Load1->Action()->trigger();
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace

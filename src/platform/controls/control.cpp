@@ -1,7 +1,9 @@
 #include "platform/controls/control.h"
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    const TRect bounds{left, top, left + width, top + height};
+    const TPoint scrolled = Scrolled();
+    const int x = left + scrolled.X, y = top + scrolled.Y;
+    const TRect bounds{x, y, x + width, y + height};
     if (bounds == bounds_) return;
     bounds_ = bounds;
     if (view_) view_->ControlBoundsChanged(*this);

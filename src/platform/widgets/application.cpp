@@ -1,10 +1,10 @@
 #include "platform/widgets/application.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSettings>
 #include <QWidget>
 
+#include "platform/widgets/failure_box.h"
 #include "platform/widgets/look.h"
 
 TApplication* Application = nullptr;
@@ -83,11 +83,7 @@ void TApplication::ShowException(const Exception& failure) {
     }
     QWidget* owner = QApplication::activeWindow();
     if (!owner) owner = mainWindow_;
-    QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);  // a file name in the text is shown as written
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setAccessibleName(title_);
-    box.setAccessibleDescription(text);
+    TFailureBox box(title_, text, owner);
     box.exec();
 }
 

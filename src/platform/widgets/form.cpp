@@ -8,11 +8,22 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
 
 #include "platform/controls/image.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/image_area.h"
+#include "platform/widgets/window_frame.h"
+
+namespace {
+
+// How long the window manager may take to announce the frame before the window is mapped. One
+// that does not answer in time only delays the fit until its frame shows up.
+constexpr std::chrono::milliseconds kFrameAnswerWait{1000};
+
+}  // namespace
 
 TForm::TForm(TApplication* owner) : QMainWindow(nullptr), owner_(owner) {
     setFocusPolicy(Qt::NoFocus);
@@ -57,20 +68,38 @@ TForm::~TForm() {
 }
 
 void TForm::SetOuterBounds(int left, int top, int width, int height) {
+    outerPosition_ = QPoint(left, top);
     outerSize_ = QSize(width, height);
-    outerSizeFitted_ = false;
     // Without a frame (no window manager) the outer size is the window's size; with one, the
     // frame's share is taken off once it is known (FitOuterSize).
     move(left, top);
+    fitting_ = true;
     resize(width, height);
+    fitting_ = false;
+}
+
+std::optional<QMargins> TForm::KnownFrame() const {
+    if (const auto extents = ReadFrameExtents(internalWinId())) return extents;
+    if (announcedFrame_) return announcedFrame_;
+    if (const QWindow* window = windowHandle(); window && !window->frameMargins().isNull())
+        return window->frameMargins();
+    return std::nullopt;
 }
 
 void TForm::FitOuterSize() {
-    if (outerSizeFitted_ || outerSize_.isEmpty()) return;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() <= 0 && frame.height() <= 0) return;
-    outerSizeFitted_ = true;
-    resize(outerSize_ - frame);
+    if (outerSize_.isEmpty() || windowState() != Qt::WindowNoState) return;
+    const std::optional<QMargins> frame = KnownFrame();
+    if (!frame) return;
+    const QSize client = outerSize_.shrunkBy(*frame);
+    if (size() == client) return;
+    fitting_ = true;
+    resize(client);
+    fitting_ = false;
+}
+
+void TForm::FitOuterSizeLater() {
+    QTimer::singleShot(0, this,
+                       [this] { Application->Dispatch([this] { FitOuterSize(); }, TApplication::Busy::No); });
 }
 
 QWidget* TForm::ClientViewport() const {
@@ -169,9 +198,36 @@ void TForm::closeEvent(QCloseEvent* event) {
 void TForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstInTabOrder_ && !QApplication::focusWidget()) firstInTabOrder_->setFocus(Qt::OtherFocusReason);
-    // A window manager's frame is known only once the window is mapped.
-    QTimer::singleShot(0, this,
-                       [this] { Application->Dispatch([this] { FitOuterSize(); }, TApplication::Busy::No); });
+    // The show event comes before the window is mapped: the frame asked for now gives the first
+    // frame on screen its outer size already.
+    if (!announcedFrame_) {
+        announcedFrame_ = RequestFrameExtents(internalWinId(), kFrameAnswerWait);
+        // Qt places the client area where it was told, and the window manager puts the frame
+        // around it: the client goes inside the frame's place.
+        if (announcedFrame_ && !outerSize_.isEmpty())
+            move(outerPosition_ + QPoint(announcedFrame_->left(), announcedFrame_->top()));
+    }
+    FitOuterSize();
+    // Platforms that learn the frame only once the window is mapped get it on the next round.
+    FitOuterSizeLater();
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // A size given by hand (the window manager's resizing) is the outer size from now on.
+    if (fitting_ || !event->spontaneous() || windowState() != Qt::WindowNoState || !isVisible()) return;
+    if (const std::optional<QMargins> frame = KnownFrame()) outerSize_ = event->size().grownBy(*frame);
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Back to the normal state after being minimised or maximised: the frame may have changed.
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) FitOuterSizeLater();
+}
+
+bool TForm::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (IsFrameExtentsChange(eventType, message, internalWinId())) FitOuterSizeLater();
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {

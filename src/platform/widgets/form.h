@@ -5,10 +5,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -30,7 +33,10 @@ public:
     explicit TForm(TApplication* owner);
     ~TForm() override;
 
-    // The window's outer rectangle, frame included where a window manager adds one.
+    // The window's outer rectangle, frame included where a window manager adds one. The place
+    // and the outer size hold from the first showing on: the frame is asked for before the
+    // window is mapped where the window manager tells it, and the client size follows every later change of
+    // the frame. A size the user gives the window by hand becomes the outer size kept from then on.
     void SetOuterBounds(int left, int top, int width, int height);
 
     // The widget that holds the controls; it is the scrolled content of the client area.
@@ -68,11 +74,19 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateScrollRange();
+    // The frame around the window as far as it is known: announced by the window manager, or
+    // none when no window manager runs, or as the platform reports it.
+    std::optional<QMargins> KnownFrame() const;
+    // Gives the client the outer size less the frame, once the frame is known.
     void FitOuterSize();
+    void FitOuterSizeLater();
     void EnterMenuBar();
 
     TApplication* owner_;
@@ -80,8 +94,11 @@ private:
     QWidget* client_;
     std::vector<TImageArea*> imageAreas_;
     TButton* firstInTabOrder_ = nullptr;
+    QPoint outerPosition_;
     QSize outerSize_;
-    bool outerSizeFitted_ = false;
+    // The frame announced before the window was first mapped (none without a window manager).
+    std::optional<QMargins> announcedFrame_;
+    bool fitting_ = false;
     bool doubleBuffered_ = false;
 };
 

@@ -61,6 +61,13 @@ void TImageArea::ControlBoundsChanged(TControl&) {
     if (OnBoundsChanged) OnBoundsChanged();
 }
 
+TPoint TImageArea::ScrollPosition() const {
+    // The parent is the scrolled content of the window's client area: scrolling moves it up
+    // and to the left of the visible part.
+    const QPoint origin = parentWidget() ? parentWidget()->pos() : QPoint();
+    return {-origin.x(), -origin.y()};
+}
+
 void TImageArea::paintEvent(QPaintEvent* event) {
     // Nothing may unwind into Qt's paint machinery: a picture that cannot be drawn paints
     // nothing.

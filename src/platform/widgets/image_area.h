@@ -36,6 +36,7 @@ private:
     void ControlInvalidated(TControl& control) override;
     void ControlRefresh(TControl& control) override;
     void ControlBoundsChanged(TControl& control) override;
+    TPoint ScrollPosition() const override;
 
     void Paint(QPainter& painter, const QRect& exposed);
 
