@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# How much of the readers the fuzz corpora reach: builds the fuzz targets with clang's
+# source-based coverage (no sanitizers) under build/coverage, runs each target once over its
+# seeds (the folders scripts/fuzz.sh uses) and over fuzz-out/<target>/corpus when that exists,
+# and reports line coverage of the raster readers (src/platform/formats) and the metafile engine
+# (src/platform/metafile): per target, then for all targets together, per file and, for every
+# function not wholly reached, its lines. An HTML view goes to build/coverage/html.
+#   scripts/coverage.sh [target...]      targets: bmp ico jpeg emf wmf load
+set -euo pipefail
+cd "$(dirname "$0")/.."
+targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(bmp ico jpeg emf wmf load)
+scripts/setup.sh
+out=build/coverage
+cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DVESPLIN_FUZZ=ON -DVESPLIN_COVERAGE=ON -DVESPLIN_TESTS=OFF -DVESPLIN_BENCH=OFF >/dev/null
+cmake --build "$out" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export QT_QPA_PLATFORM=offscreen
+readers=(src/platform/formats src/platform/metafile)
+rm -rf "$out/profiles"
+mkdir -p "$out/profiles"
+objects=()
+for t in "${targets[@]}"; do
+  inputs=()
+  while IFS= read -r dir; do
+    [ -d "$dir" ] || { echo "seed folder $dir is missing" >&2; exit 1; }
+    inputs+=("$dir")
+  done <"$out/fuzz/seeds_$t.txt"
+  [ ! -d "tests/data/regressions/$t" ] || inputs+=("tests/data/regressions/$t")
+  [ ! -d "fuzz-out/$t/corpus" ] || inputs+=("fuzz-out/$t/corpus")
+  LLVM_PROFILE_FILE="$out/profiles/$t-%p.profraw" \
+    "$out/fuzz/fuzz_$t" -runs=0 -rss_limit_mb=4096 -timeout=60 "${inputs[@]}" >"$out/profiles/$t.log" 2>&1 ||
+    { tail -n 30 "$out/profiles/$t.log"; exit 1; }
+  llvm-profdata merge -sparse "$out/profiles/$t"-*.profraw -o "$out/profiles/$t.profdata"
+  lines=$(llvm-cov report "$out/fuzz/fuzz_$t" -instr-profile="$out/profiles/$t.profdata" "${readers[@]}" |
+    awk '/^TOTAL/ {print $(NF-3)}')
+  echo "== $t: $lines of the readers' lines over its corpus"
+  objects+=(-object "$out/fuzz/fuzz_$t")
+done
+
+llvm-profdata merge -sparse "$out/profiles"/*.profraw -o "$out/profiles/all.profdata"
+echo "== all targets together, per file:"
+llvm-cov report "${objects[@]:1}" -instr-profile="$out/profiles/all.profdata" "${readers[@]}" |
+  awk '{print $1, $(NF-3)}' | sed -n '/^Filename/,$p' | column -t
+echo "== functions not wholly reached (file, function, lines missed of lines):"
+files=$(find "${readers[@]}" -name '*.cpp' -o -name '*.h' | sort)
+# shellcheck disable=SC2086
+llvm-cov report -show-functions "${objects[@]:1}" -instr-profile="$out/profiles/all.profdata" $files |
+  awk '/^File / {file = $2; sub(".*/src/", "", file)}
+       /^Name/ || /^-/ || /^File / || /^TOTAL/ || NF < 10 {next}
+       $(NF-1) > 0 {printf "%s  %s  %d of %d\n", file, $1, $(NF-1), $(NF-2)}' | c++filt
+llvm-cov show "${objects[@]:1}" -instr-profile="$out/profiles/all.profdata" -format=html \
+  -output-dir="$out/html" "${readers[@]}" >/dev/null
+echo "HTML view: $out/html/index.html"
