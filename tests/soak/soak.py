@@ -108,15 +108,34 @@ class Program:
         out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False)
         return [w for w in out.split() if w != self.window]
 
+    def cpu_ticks(self):
+        with open(f"/proc/{self.proc.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return fields[0], int(fields[11]) + int(fields[12])  # state, user + system time
+
+    def idle(self):
+        """Whether the program sleeps and used no processor time for a moment: a load still
+        running after its dialog closed would otherwise end in a box after we move on."""
+        state, before = self.cpu_ticks()
+        time.sleep(0.1)
+        state_after, after = self.cpu_ticks()
+        return state == state_after == "S" and before == after
+
     def settle(self):
-        """Waits until no dialog or box is open, dismissing failure boxes. Returns how many."""
+        """Waits until no dialog or box is open and the program is idle, dismissing failure
+        boxes. Returns how many."""
         boxes = 0
         dialog_since = None
-        for _ in range(600):
+        quiet = 0
+        for _ in range(3000):
             time.sleep(0.03)
             others = self.visible_windows()
             if not others:
-                return boxes
+                quiet = quiet + 1 if self.idle() else 0
+                if quiet >= 2:
+                    return boxes
+                continue
+            quiet = 0
             names = {w: run("xdotool", "getwindowname", w, check=False) for w in others}
             if "Open" in names.values():
                 # The dialog, perhaps with its name completer's list open: Return accepts the
@@ -147,6 +166,7 @@ class Program:
 
     def open_file_menu(self):
         """Opens File in the menu bar and waits for its popup; False when it did not show."""
+        self.settle()
         run("xdotool", "windowfocus", "--sync", self.window, check=False)
         run("xdotool", "key", "alt+f")
         return wait_for(lambda: self.visible_windows(), seconds=WAIT_SECONDS / 2)
@@ -163,7 +183,9 @@ class Program:
             run("xdotool", "key", "Escape", check=False)
             wait_for(lambda: not self.visible_windows(), seconds=WAIT_SECONDS / 2)
         else:
-            raise RuntimeError("the open dialog did not appear (three tries)")
+            run("import", "-window", "root", "/tmp/vesplin-soak-stuck.png", check=False)
+            raise RuntimeError("the open dialog did not appear (three tries; windows open: %s); "
+                               "screen in /tmp/vesplin-soak-stuck.png" % self.window_names())
         dialog = next(w for w in self.visible_windows()
                       if run("xdotool", "getwindowname", w, check=False) == "Open")
         run("xdotool", "windowfocus", "--sync", dialog, check=False)
