@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # How much of the readers the fuzz corpora reach: builds the fuzz targets with clang's
 # source-based coverage (no sanitizers) under build/coverage, runs each target once over its
-# seeds (the folders scripts/fuzz.sh uses) and over fuzz-out/<target>/corpus when that exists,
-# and reports line coverage of the raster readers (src/platform/formats) and the metafile engine
+# seeds (the folders scripts/fuzz.sh uses, fuzz/corpus/<target> among them) and its
+# regression inputs, and reports line coverage of the raster readers (src/platform/formats) and the metafile engine
 # (src/platform/metafile): per target, then for all targets together, per file and, for every
-# function not wholly reached, its lines. An HTML view goes to build/coverage/html.
+# function not wholly reached, its missed lines. An HTML view goes to build/coverage/html.
 #   scripts/coverage.sh [target...]      targets: bmp ico jpeg emf wmf load
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +38,6 @@ for t in "${targets[@]}"; do
     inputs+=("$dir")
   done <"$out/fuzz/seeds_$t.txt"
   [ ! -d "tests/data/regressions/$t" ] || inputs+=("tests/data/regressions/$t")
-  [ ! -d "fuzz-out/$t/corpus" ] || inputs+=("fuzz-out/$t/corpus")
   LLVM_PROFILE_FILE="$out/profiles/$t-%p.profraw" \
     "$out/fuzz/fuzz_$t" -runs=0 -rss_limit_mb=4096 -timeout=60 "${inputs[@]}" >"$out/profiles/$t.log" 2>&1 ||
     { tail -n 30 "$out/profiles/$t.log"; exit 1; }

@@ -37,16 +37,18 @@ dictionary_of() {
 }
 
 # Adds to fuzz/corpus/<target> the inputs of fuzz-out/<target>/corpus that reach code the
-# seeds do not, as few as do so (libFuzzer's merge, with the seeds already in place).
+# seeds do not, as few as do so (libFuzzer's merge, with the seeds already in place). Only
+# inputs under 8 KiB are kept, so that the seeds of all targets stay within a few megabytes.
 keep_new_coverage() {
-  local t=$1 merged=fuzz-out/$1/merged seeds
+  local t=$1 merged=fuzz-out/$1/merged small=fuzz-out/$1/small seeds
   seeds=$(seeds_of "$t") || return 1
   mapfile -t seeds <<<"$seeds"
-  rm -rf "$merged"
-  mkdir -p "$merged" "fuzz/corpus/$t"
+  rm -rf "$merged" "$small"
+  mkdir -p "$merged" "$small" "fuzz/corpus/$t"
+  find "fuzz-out/$t/corpus" -type f -size -8k -exec cp -t "$small" {} +
   find "${seeds[@]}" -type f ! -name '*.md' ! -name '*.html' -exec cp -t "$merged" {} +
   ls "$merged" >"$merged.before"
-  build/sanitize/fuzz/fuzz_"$t" -merge=1 -rss_limit_mb=2048 -timeout=30 "$merged" "fuzz-out/$t/corpus" \
+  build/sanitize/fuzz/fuzz_"$t" -merge=1 -rss_limit_mb=2048 -timeout=30 "$merged" "$small" \
     >"fuzz-out/$t/merge.txt" 2>&1 || { echo "== $t: merge failed (fuzz-out/$t/merge.txt)"; return 1; }
   ls "$merged" | grep -vxF -f "$merged.before" | while IFS= read -r f; do cp "$merged/$f" "fuzz/corpus/$t/"; done
 }
