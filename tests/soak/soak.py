@@ -12,7 +12,8 @@ before the next key goes to it.
 
 Memory is sampled at one fixed state, so that the picture on show does not decide the figure:
 every SAMPLE_EVERY operations (and at the end) the same small picture is loaded and both buttons
-are pressed, then the resident memory is read, with the main heap's share. The run passes when:
+are pressed, then the resident memory is read, with the main heap's share. With SOAK_WRAPPER set (say "heaptrack -o FILE"), the program runs under that command and is
+found below it by name. The run passes when:
   - the program is alive and its window still answers (File > Exit ends it with status 0);
   - memory grows by at most GROWTH_BOUND between the sample after WARM_OPERATIONS operations
     and the last one, and the slope over the run's second half (least squares over its samples)
@@ -86,8 +87,9 @@ def wait_for(condition, seconds=WAIT_SECONDS, step=0.02):
 
 class Program:
     def __init__(self, binary, output):
+        wrapper = os.environ.get("SOAK_WRAPPER", "").split()
         with open(output, "wb") as log:
-            self.proc = subprocess.Popen([binary], stdout=log, stderr=subprocess.STDOUT)
+            self.proc = subprocess.Popen(wrapper + [binary], stdout=log, stderr=subprocess.STDOUT)
         self.window = None
         for _ in range(300):
             out = run("xdotool", "search", "--onlyvisible", "--name", "^Form1$", check=False)
@@ -97,7 +99,22 @@ class Program:
             time.sleep(0.1)
         if not self.window:
             raise RuntimeError("the main window did not appear")
+        self.pid = self.program_pid(os.path.basename(binary))
         self.menu_height = self.client_top()
+
+    def program_pid(self, name):
+        """The program's own process: the one started, or, when that is a wrapper (a heap
+        profiler, SOAK_WRAPPER), the process of the program's name below it."""
+        if not os.environ.get("SOAK_WRAPPER"):
+            return self.proc.pid
+        for pid in run("pgrep", "-x", name, check=False).split():
+            parent = int(pid)
+            while parent > 1:
+                with open(f"/proc/{parent}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                if parent == self.proc.pid:
+                    return int(pid)
+        raise RuntimeError("no process named %s below the wrapper" % name)
 
     def client_top(self):
         # The menu bar's height: the client area starts where the window's children start;
@@ -105,11 +122,11 @@ class Program:
         return 18
 
     def visible_windows(self):
-        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False)
+        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.pid), check=False)
         return [w for w in out.split() if w != self.window]
 
     def cpu_ticks(self):
-        with open(f"/proc/{self.proc.pid}/stat") as stat:
+        with open(f"/proc/{self.pid}/stat") as stat:
             fields = stat.read().rsplit(")", 1)[1].split()
         return fields[0], int(fields[11]) + int(fields[12])  # state, user + system time
 
@@ -252,7 +269,7 @@ def main():
         small = next(p for p in good if p.endswith("pal8.bmp"))
         program = Program(binary, output)
         program.settle()
-        start_rss = rss_kib(program.proc.pid)
+        start_rss = rss_kib(program.pid)
         samples = []  # (operations done, KiB resident, KiB by kind) at the fixed state
 
         def sample(done):
@@ -261,8 +278,8 @@ def main():
             for button in (BUTTON1, BUTTON2):
                 program.click(button)
                 program.settle()
-            kinds = resident_by_kind(program.proc.pid)
-            samples.append((done, rss_kib(program.proc.pid), kinds))
+            kinds = resident_by_kind(program.pid)
+            samples.append((done, rss_kib(program.pid), kinds))
             print("after %5d operations: %6d KiB resident (heap %d, other anonymous %d, files %d)"
                   % (done, samples[-1][1], kinds["heap"], kinds["anonymous"], kinds["file"]),
                   flush=True)
