@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the clang sanitizer build) and fuzzes each for the given number of
-# seconds (default 600), two at a time. New inputs go to fuzz-out/<target>/corpus, findings
-# (crash-*, leak-*, oom-*, timeout-*) to fuzz-out/<target>/.
+# seconds (default 600), two at a time, with the dictionary of its format (fuzz/dictionaries;
+# the load target gets all of them). New inputs go to fuzz-out/<target>/corpus, findings
+# (crash-*, leak-*, oom-*, timeout-*) to fuzz-out/<target>/. Afterwards the inputs that reach
+# code the seeds do not are merged, minimised, into fuzz/corpus/<target> (kept in the
+# repository as seeds; scripts/coverage.sh reports how far they reach).
 #   scripts/fuzz.sh [seconds] [target...]      targets: bmp ico jpeg emf wmf load
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,13 +25,44 @@ seeds_of() {
   [ ! -d "tests/data/regressions/$1" ] || echo "tests/data/regressions/$1"
 }
 
+dictionary_of() {
+  if [ "$1" = load ]; then
+    cat fuzz/dictionaries/*.dict >"fuzz-out/load/all.dict"
+    echo "fuzz-out/load/all.dict"
+  elif [ "$1" = ico ]; then
+    echo "fuzz/dictionaries/bmp.dict"
+  else
+    echo "fuzz/dictionaries/$1.dict"
+  fi
+}
+
+# Adds to fuzz/corpus/<target> the inputs of fuzz-out/<target>/corpus that reach code the
+# seeds do not, as few as do so (libFuzzer's merge, with the seeds already in place). Only
+# inputs under 8 KiB are kept, so that the seeds of all targets stay within a few megabytes.
+keep_new_coverage() {
+  local t=$1 merged=fuzz-out/$1/merged small=fuzz-out/$1/small seeds
+  seeds=$(seeds_of "$t") || return 1
+  mapfile -t seeds <<<"$seeds"
+  rm -rf "$merged" "$small"
+  mkdir -p "$merged" "$small" "fuzz/corpus/$t"
+  find "fuzz-out/$t/corpus" -type f -size -8k -exec cp -t "$small" {} +
+  find "${seeds[@]}" -type f ! -name '*.md' ! -name '*.html' -exec cp -t "$merged" {} +
+  ls "$merged" >"$merged.before"
+  build/sanitize/fuzz/fuzz_"$t" -merge=1 -rss_limit_mb=2048 -timeout=30 "$merged" "$small" \
+    >"fuzz-out/$t/merge.txt" 2>&1 || { echo "== $t: merge failed (fuzz-out/$t/merge.txt)"; return 1; }
+  ls "$merged" | grep -vxF -f "$merged.before" | while IFS= read -r f; do cp "$merged/$f" "fuzz/corpus/$t/"; done
+}
+
 run_one() {
-  local t=$1 out=fuzz-out/$1 seeds
+  local t=$1 out=fuzz-out/$1 seeds dict dict_option
   mkdir -p "$out/corpus"
   seeds=$(seeds_of "$t") || { echo "== $t: not fuzzed"; return 1; }
   mapfile -t seeds <<<"$seeds"
-  build/sanitize/fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+  dict=$(dictionary_of "$t")
+  dict_option=(); [ ! -f "$dict" ] || dict_option=(-dict="$dict")
+  build/sanitize/fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 "${dict_option[@]}" \
     -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" >"$out/log.txt" 2>&1 || true
+  keep_new_coverage "$t" || true
   echo "== $t: $(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
        "$(grep -oE 'cov: [0-9]+' "$out/log.txt" | tail -1) edges," \
        "$(find "$out" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'oom-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' | wc -l) findings"

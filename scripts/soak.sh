@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and drives it under Xvfb through many mixed operations (default 1000),
-# then checks that it still answers and that its memory has not grown.
+# sampling its memory at one fixed state every 250 operations, then checks that it still answers
+# and that its memory stays flat (tests/soak/soak.py says how).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "picture/picture_kinds.h"
+#include "platform/graphics/pixel_memory.h"
 #include "platform/widgets/application.h"
 #include "ui/vesplin0.h"
 
@@ -62,6 +63,9 @@ int main(int, char**) {
         std::fprintf(stderr, "vesplin: %s\n", display.failure.c_str());
         return kStartupFailureStatus;
     }
+
+    // Before Qt allocates anything: a program kept open all day must not fragment its heap.
+    MapLargeBlocksDirectly();
 
     // The command line is ignored, and Qt must not read options from it either: it is handed
     // the program's name alone, and the platform when the program chose one.

@@ -2,14 +2,15 @@
 // on a recording canvas and, for a few, as exact pixels of the picture on a bitmap.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
-#include "platform/metafile/device_context.h"
-#include "platform/metafile/metafile_reader.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
+#include "platform/metafile/device_context.h"
+#include "platform/metafile/metafile_reader.h"
 #include "platform/metafile_support/metafile_builder.h"
 #include "platform/metafile_support/recording_canvas.h"
 #include "platform/metafile_support/render.h"
@@ -263,6 +264,24 @@ TEST(WmfObjects, EveryCreationTakesTheLowestFreeSlot) {
     const auto strokes = Play(w.Build()).canvas.Of(Call::Stroke);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(strokes[0].pen.color, QColor(Qt::red));
+}
+
+TEST(MetafileArcTo, BoxWithoutAreaDrawsTheLineToItsCentre) {
+    constexpr uint32_t kArcTo = 55;
+    for (const auto& [left, top, right, bottom] : {std::array{6, 6, 6, 6}, std::array{-3, 9, -3, 9}}) {
+        EmfBuilder b;
+        b.Pen(1, 0, 1, kRed).Select(1).MoveTo(1, 1);
+        b.Record(kArcTo, Bytes().Rect(left, top, right, bottom).S32(0).S32(0).S32(0).S32(0));
+        const Played p = Play(b.Build());
+        EXPECT_TRUE(p.complete);
+        const auto strokes = p.canvas.Of(Call::Stroke);
+        ASSERT_EQ(strokes.size(), 1u);
+        const QPolygonF points = Points(strokes[0].path);
+        ASSERT_GE(points.size(), 2);
+        EXPECT_EQ(points.first(), QPointF(1, 1));
+        EXPECT_EQ(points.last(), QRectF(QPointF(left, top), QPointF(right, bottom)).center())
+            << left << " " << right;
+    }
 }
 
 // ---- Damaged and hostile records ----

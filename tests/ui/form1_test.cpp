@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -386,6 +387,18 @@ struct LoadFailure {
 };
 void PrintTo(const LoadFailure& c, std::ostream* os) {
     *os << c.file;
+}
+
+// The style caches the dialog's controls under keys of the dialog's own palette: kept, they
+// would pile up with every dialog until the cache is full.
+TEST_F(Form1Test, PixmapsCachedWhileTheOpenDialogIsUpGoWithIt) {
+    ShowActive();
+    QPixmap marker(64, 64);
+    marker.fill(Qt::red);
+    ASSERT_TRUE(QPixmapCache::insert("marker", marker));
+    Load(std::nullopt);
+    QPixmap found;
+    EXPECT_FALSE(QPixmapCache::find("marker", &found));
 }
 
 class LoadFailureTest : public Form1Test, public ::testing::WithParamInterface<LoadFailure> {};

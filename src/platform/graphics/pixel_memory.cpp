@@ -1,6 +1,10 @@
 #include "platform/graphics/pixel_memory.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -11,10 +15,53 @@ namespace {
 // Blocks smaller than this come cheaply from the allocator's own free lists.
 constexpr size_t kSpareMinimum = size_t{1} << 20;
 
+// Blocks from this size on are mapped from the system directly and unmapped when freed, so a
+// picture of a new size never leaves a hole of the old one's size in the allocator's heap.
+constexpr size_t kMapMinimum = size_t{256} << 10;
+// Blocks from this size on are placed on huge-page boundaries and asked for with huge pages:
+// one fault then brings in 2 MiB instead of 4 KiB.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t MappedLength(size_t bytes) {
+    const size_t unit = bytes >= kHugePage ? kHugePage : size_t{4096};
+    return (bytes + unit - 1) / unit * unit;
+}
+
+uint8_t* Allocate(size_t bytes) {
+    if (bytes < kMapMinimum) return static_cast<uint8_t*>(std::malloc(bytes));
+    const size_t length = MappedLength(bytes);
+    if (bytes < kHugePage) {
+        void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block == MAP_FAILED ? nullptr : static_cast<uint8_t*>(block);
+    }
+    // Map one huge page more than needed and cut the ends off, so the block starts on a
+    // huge-page boundary whatever address the system picks.
+    void* wide =
+        mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (wide == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(wide);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) munmap(wide, aligned - start);
+    const uintptr_t tail = start + length + kHugePage - (aligned + length);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
+    // Where the system offers no huge pages this fails, and the block has ordinary ones.
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+void Free(uint8_t* data, size_t capacity) {
+    if (!data) return;
+    if (capacity < kMapMinimum) {
+        std::free(data);
+    } else {
+        munmap(data, MappedLength(capacity));
+    }
+}
+
 struct Spare {
     uint8_t* data = nullptr;
     size_t capacity = 0;
-    ~Spare() { std::free(data); }
+    ~Spare() { Free(data, capacity); }
 } spare;
 
 }  // namespace
@@ -24,8 +71,18 @@ size_t SparePixelMemory() {
 }
 
 void DropSparePixelMemory() {
-    std::free(std::exchange(spare.data, nullptr));
-    spare.capacity = 0;
+    Free(std::exchange(spare.data, nullptr), std::exchange(spare.capacity, 0));
+}
+
+bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity) {
+    return capacity >= kHugePage && reinterpret_cast<uintptr_t>(data) % kHugePage == 0;
+}
+
+void MapLargeBlocksDirectly() {
+    // Setting the threshold also stops glibc from raising it each time a mapped block is freed
+    // (up to 32 MiB), after which blocks of every earlier picture's size would come from the
+    // heap and leave it fragmented.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMapMinimum));
 }
 
 PixelBuffer::PixelBuffer(size_t bytes) {
@@ -36,7 +93,7 @@ PixelBuffer::PixelBuffer(size_t bytes) {
         capacity_ = std::exchange(spare.capacity, 0);
     } else {
         DropSparePixelMemory();  // before the new block, so both never count at once
-        data_ = static_cast<uint8_t*>(std::malloc(bytes));
+        data_ = Allocate(bytes);
         if (!data_) throw EOutOfResources();
         capacity_ = bytes;
     }
@@ -75,7 +132,7 @@ void PixelBuffer::Release() noexcept {
         spare.data = data_;
         spare.capacity = capacity_;
     } else {
-        std::free(data_);
+        Free(data_, capacity_);
     }
     data_ = nullptr;
     size_ = capacity_ = 0;

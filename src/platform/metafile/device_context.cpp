@@ -503,10 +503,16 @@ void DeviceContext::Arc(const QRectF& box, QPointF start, QPointF end, ArcKind k
     QPainterPath path = ArcPath(box, start, end, kind);
     if (kind == ArcKind::ArcTo) {
         // A line from the current position to the arc's start, then the arc.
+        // A box without area has no arc (Qt makes no path of it): the line then ends where
+        // the ellipse collapses, its centre.
         QPainterPath joined;
         joined.moveTo(state_.current);
-        joined.lineTo(path.elementAt(0));
-        joined.connectPath(path);
+        if (path.elementCount() > 0) {
+            joined.lineTo(path.elementAt(0));
+            joined.connectPath(path);
+        } else {
+            joined.lineTo(box.normalized().center());
+        }
         state_.current = joined.currentPosition();
         path = joined;
     }

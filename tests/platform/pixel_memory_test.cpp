@@ -1,0 +1,91 @@
+#include "platform/graphics/pixel_memory.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The VmFlags line of the mapping that holds `address` in /proc/self/smaps ("" when none).
+std::string MappingFlags(const void* address) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+TEST(PixelMemoryTest, EverySizeIsWritableToItsLastByteAndReusedInPlace) {
+    DropSparePixelMemory();
+    for (const size_t bytes : {size_t{1}, size_t{4096}, size_t{256} << 10, (size_t{256} << 10) + 1,
+                               (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{5} << 20) + 3}) {
+        PixelBuffer buffer(bytes);
+        ASSERT_NE(buffer.data(), nullptr) << bytes;
+        EXPECT_EQ(buffer.size(), bytes);
+        std::memset(buffer.data(), 0x5a, bytes);
+        EXPECT_EQ(buffer.data()[bytes - 1], 0x5a) << bytes;
+        EXPECT_TRUE(buffer.Reuse(bytes / 2));
+        EXPECT_FALSE(buffer.Reuse(bytes + 1));
+    }
+    DropSparePixelMemory();
+}
+
+TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
+    DropSparePixelMemory();
+    PixelBuffer small((size_t{2} << 20) - 4096);
+    EXPECT_FALSE(PixelMemoryUsesHugePages(small.data(), small.capacity()));
+    for (int i = 0; i < 4; ++i) {  // whatever address the system hands out first
+        PixelBuffer large((size_t{3} << 20) + size_t(i) * 12345);
+        EXPECT_TRUE(PixelMemoryUsesHugePages(large.data(), large.capacity()));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % (size_t{2} << 20), 0u);
+        std::ifstream policy("/sys/kernel/mm/transparent_hugepage/enabled");
+        if (policy) {
+            EXPECT_NE(MappingFlags(large.data()).find(" hg"), std::string::npos)
+                << "the block was not asked for with huge pages: " << MappingFlags(large.data());
+        }
+        DropSparePixelMemory();
+    }
+}
+
+// Pictures of ever-changing sizes, with small blocks that stay alive between them (as the
+// widgets' own allocations do): the allocator's heap must not grow with each new size.
+TEST(PixelMemoryTest, ChangingLargeSizesLeaveTheHeapFlat) {
+    DropSparePixelMemory();
+    MapLargeBlocksDirectly();
+    std::vector<std::unique_ptr<char[]>> pinned;
+    auto cycle = [&](int round) {
+        for (size_t mib = 1; mib <= 24; mib += 3) {
+            const size_t bytes = (mib << 20) + size_t(round) * 4096;
+            PixelBuffer picture(bytes);
+            std::memset(picture.data(), 1, bytes);
+            // Qt's temporary images of the same size go through malloc.
+            std::unique_ptr<char[]> temporary(new char[bytes / 2]);
+            std::memset(temporary.get(), 2, bytes / 2);
+            pinned.emplace_back(new char[64]);
+        }
+        DropSparePixelMemory();
+    };
+    cycle(0);
+    const size_t warm = mallinfo2().arena;
+    for (int round = 1; round < 20; ++round) cycle(round);
+    EXPECT_LE(mallinfo2().arena, warm + (size_t{256} << 10))
+        << "heap after warm-up " << warm << " bytes, now " << mallinfo2().arena;
+}
+
+}  // namespace
