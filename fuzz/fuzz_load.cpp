@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                              "BMP", "ICO", "EMF", "WMF", "JPG", "JPEG"};
     if (size == 0) return 0;
     const std::string name = scratch + "." + extensions[data[0] % std::size(extensions)];
-    std::ofstream(name, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+    std::ofstream(name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     TImage image("Image1");
     image.SetAutoSize(true);
     try {

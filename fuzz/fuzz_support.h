@@ -3,12 +3,11 @@
 // Failures of our family are the expected answer to a bad file; anything else is a finding.
 #pragma once
 
+#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <QGuiApplication>
 
 #include "picture/picture_to_bitmap.h"
 #include "platform/controls/image.h"

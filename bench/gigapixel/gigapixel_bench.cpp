@@ -64,8 +64,8 @@ Gigapixel& Shared() {
 }
 
 void Report(benchmark::State& state) {
-    state.counters["ns_per_pixel"] = benchmark::Counter(kPixels, benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["peak_bytes_per_pixel"] = double(PeakKiB()) * 1024.0 / kPixels;
 }
 

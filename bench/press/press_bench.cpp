@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : ns) std::printf("  %-36s %8.3f\n", name.c_str(), value);
     if (pass > 0) {
         std::printf("press to Gray    / in-place pass: %6.2f  (target <= 10)\n", ns["BM_PressToGray"] / pass);
-        std::printf("press Histogram  / in-place pass: %6.2f  (target <= 10)\n", ns["BM_PressHistogram"] / pass);
+        std::printf("press Histogram  / in-place pass: %6.2f  (target <= 10)\n",
+                    ns["BM_PressHistogram"] / pass);
     }
     if (ns["BM_PlainJpegDecode"] > 0)
         std::printf("JPEG conversion  / plain decode:  %6.3f  (target <= 1.1)\n",
@@ -214,16 +215,19 @@ int main(int argc, char** argv) {
         PictureToBitmap(image);
         DrawHistogram(image, curves.Canvas());
     });
-    const double jpeg = PressPeakBytesPerPixel(
-        [](TImage& image) { image.Picture().SetGraphic(LoadedJpeg()); },
-        [](TImage& image, TImage&) {
-            if (!dynamic_cast<TJPEGImage*>(image.Picture().Graphic())) image.Picture().SetGraphic(LoadedJpeg());
-            PictureToBitmap(image);
-        });
+    const double jpeg =
+        PressPeakBytesPerPixel([](TImage& image) { image.Picture().SetGraphic(LoadedJpeg()); },
+                               [](TImage& image, TImage&) {
+                                   if (!dynamic_cast<TJPEGImage*>(image.Picture().Graphic()))
+                                       image.Picture().SetGraphic(LoadedJpeg());
+                                   PictureToBitmap(image);
+                               });
     std::printf("peak memory of a 'to Gray' press: %5.2f bytes per pixel (target <= 8.5)\n", toGray);
     std::printf("peak memory of a histogram press: %5.2f bytes per pixel (target <= 8.5)\n", histogram);
-    std::printf("peak memory of a JPEG conversion: %5.2f bytes per pixel, file %.2f bytes per pixel "
-                "(target <= 8.5 + file)\n", jpeg, double(PictureJpeg().size()) / kPixels);
+    std::printf(
+        "peak memory of a JPEG conversion: %5.2f bytes per pixel, file %.2f bytes per pixel "
+        "(target <= 8.5 + file)\n",
+        jpeg, double(PictureJpeg().size()) / kPixels);
     benchmark::Shutdown();
     return 0;
 }

@@ -27,13 +27,13 @@
 
 #include "platform/failures/failures.h"
 #include "platform/formats/ico_reader.h"
-#include "platform/metafile/device_context.h"
-#include "platform/metafile/metafile_reader.h"
-#include "platform/metafile/painter_canvas.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/icon.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/pixel_memory.h"
+#include "platform/metafile/device_context.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/painter_canvas.h"
 #include "support/jpeg_encode.h"
 
 namespace {
@@ -76,10 +76,10 @@ struct Result {
 
 struct Case {
     std::string name;
-    int64_t n = 0;         // the smaller size, in the case's own unit
-    bool single = false;   // one size only (a limit case, not a growth case)
+    int64_t n = 0;           // the smaller size, in the case's own unit
+    bool single = false;     // one size only (a limit case, not a growth case)
     int64_t pixelLimit = 0;  // SetMaxPicturePixels for the run; 0 keeps the measured limit
-    int iterations = 0;    // fixed iterations for heavy cases; 0 lets the library choose
+    int iterations = 0;      // fixed iterations for heavy cases; 0 lets the library choose
     std::function<Bytes(int64_t)> make;
     std::function<Result(const Bytes&)> load;
     // Measured with fresh memory: no untimed load first. Otherwise one load runs before the
@@ -121,8 +121,10 @@ Result LoadJpeg(const Bytes& file) {
         jpeg.LoadFromBytes(file);
         TBitmap target;
         // A picture beyond the limit is refused by the drawing itself, before it allocates.
-        if (PictureFits(jpeg.Width(), jpeg.Height())) target.SetSize(jpeg.Width(), jpeg.Height());
-        else target.SetSize(1, 1);
+        if (PictureFits(jpeg.Width(), jpeg.Height()))
+            target.SetSize(jpeg.Width(), jpeg.Height());
+        else
+            target.SetSize(1, 1);
         jpeg.Draw(target.Canvas(), TRect{0, 0, jpeg.Width(), jpeg.Height()});
         return {int64_t(jpeg.Width()) * jpeg.Height(), "loaded"};
     } catch (const Exception& e) {
@@ -155,8 +157,8 @@ Result LoadMetafile(const Bytes& file) {
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiBitfields = 3;
 
 // File header, 40-byte information header, then `extra` (masks or colour table) and the pixels.
-Bytes Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const std::vector<uint32_t>& extra,
-          const Bytes& pixels) {
+Bytes Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+          const std::vector<uint32_t>& extra, const Bytes& pixels) {
     Writer w;
     const uint32_t offset = 14 + 40 + 4 * uint32_t(extra.size());
     w.U8('B');
@@ -348,7 +350,8 @@ Bytes PngBomb() {
     // Chunks: 4-byte big-endian length, type, data, CRC. Spoil the last IDAT's CRC.
     size_t lastIdatCrc = 0;
     for (size_t at = 8; at + 12 <= png.size();) {
-        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        const size_t length =
+            size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
         if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) lastIdatCrc = at + 8 + length;
         at += 12 + length;
     }
@@ -374,10 +377,23 @@ Bytes IconHugePng(int64_t count) {
 // ---- EMF ----
 
 enum : uint32_t {
-    EMR_HEADER = 1, EMR_EOF = 14, EMR_SETPIXELV = 15, EMR_OFFSETCLIPRGN = 26, EMR_MOVETOEX = 27,
-    EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SELECTOBJECT = 37, EMR_CREATEBRUSHINDIRECT = 39,
-    EMR_DELETEOBJECT = 40, EMR_LINETO = 54, EMR_FILLRGN = 71, EMR_FRAMERGN = 72,
-    EMR_EXTSELECTCLIPRGN = 75, EMR_STRETCHDIBITS = 81, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95,
+    EMR_HEADER = 1,
+    EMR_EOF = 14,
+    EMR_SETPIXELV = 15,
+    EMR_OFFSETCLIPRGN = 26,
+    EMR_MOVETOEX = 27,
+    EMR_SAVEDC = 33,
+    EMR_RESTOREDC = 34,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40,
+    EMR_LINETO = 54,
+    EMR_FILLRGN = 71,
+    EMR_FRAMERGN = 72,
+    EMR_EXTSELECTCLIPRGN = 75,
+    EMR_STRETCHDIBITS = 81,
+    EMR_POLYPOLYGON16 = 91,
+    EMR_EXTCREATEPEN = 95,
 };
 
 constexpr int kEmfSide = 1000;
@@ -513,8 +529,8 @@ Bytes EmfLongDashPen(int64_t n) {
     Emf emf;
     const size_t at = emf.Begin(EMR_EXTCREATEPEN);
     Writer& w = emf.Out();
-    w.U32(1);     // slot
-    w.Zeros(16);  // no pattern bitmap
+    w.U32(1);        // slot
+    w.Zeros(16);     // no pattern bitmap
     w.U32(0x10007);  // PS_GEOMETRIC | PS_USERSTYLE
     w.U32(1);
     w.U32(0);  // BS_SOLID
@@ -525,7 +541,8 @@ Bytes EmfLongDashPen(int64_t n) {
     emf.End(at);
     emf.Record(EMR_SELECTOBJECT, {1});
     emf.Record(EMR_MOVETOEX, {0, 0});
-    for (int64_t i = 0; i < n; ++i) emf.Record(EMR_LINETO, {int32_t(i % 2 ? 0 : 10), int32_t(i % 2 ? 0 : 10)});
+    for (int64_t i = 0; i < n; ++i)
+        emf.Record(EMR_LINETO, {int32_t(i % 2 ? 0 : 10), int32_t(i % 2 ? 0 : 10)});
     return emf.Finish();
 }
 
@@ -577,7 +594,7 @@ Bytes EmfStretchTiny(int64_t n) {
         Writer& w = emf.Out();
         for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
         for (int32_t v : {0, 0, 0, 0, 1, 1}) w.S32(v);  // destination x, y; source x, y, cx, cy
-        w.U32(80);   // the BITMAPINFO follows the fixed part
+        w.U32(80);                                      // the BITMAPINFO follows the fixed part
         w.U32(40);
         w.U32(120);  // then the bits
         w.U32(4);
@@ -635,7 +652,8 @@ private:
 
 Bytes WmfLineTos(int64_t n) {
     Wmf wmf;
-    for (int64_t i = 0; i < n; ++i) wmf.Record(0x0213, {int32_t(i * 13 % kEmfSide), int32_t(i * 7 % kEmfSide)});
+    for (int64_t i = 0; i < n; ++i)
+        wmf.Record(0x0213, {int32_t(i * 13 % kEmfSide), int32_t(i * 7 % kEmfSide)});
     return wmf.Finish();
 }
 
@@ -655,7 +673,8 @@ Bytes WmfSaveNesting(int64_t n) {
     Wmf wmf;
     for (int64_t i = 0; i < n; ++i) {
         wmf.Record(0x001E, {});
-        if (i % int64_t(metafile::kMaxSaveDepth) == int64_t(metafile::kMaxSaveDepth) - 1) wmf.Record(0x0127, {1});
+        if (i % int64_t(metafile::kMaxSaveDepth) == int64_t(metafile::kMaxSaveDepth) - 1)
+            wmf.Record(0x0127, {1});
     }
     return wmf.Finish();
 }
@@ -667,7 +686,8 @@ std::vector<Case> Cases() {
     // BMP
     c.push_back({"BMP RLE8 bomb, largest picture at the measured limit (fresh memory)", 0, true, 0, 1,
                  [](int64_t) { return RleBomb(MaxPicturePixels() / 8192 * 8192); }, LoadBmp, true});
-    c.push_back({"BMP RLE8 bomb (64 MP limit), N = 16 MP", int64_t{16} << 20, false, k64MP, 2, RleBomb, LoadBmp});
+    c.push_back(
+        {"BMP RLE8 bomb (64 MP limit), N = 16 MP", int64_t{16} << 20, false, k64MP, 2, RleBomb, LoadBmp});
     c.push_back({"BMP RLE8 bomb one row past the 64 MP limit", 0, true, k64MP, 0,
                  [](int64_t) { return RleBomb(k64MP + 8192); }, LoadBmp});
     c.push_back({"BMP RLE8 empty deltas on 64 x 64, N = 1M", 1 << 20, false, 0, 0,
@@ -687,7 +707,9 @@ std::vector<Case> Cases() {
                  },
                  LoadBmp});
     c.push_back({"BMP 1-bit, 8192 wide, N = 2048 rows", 2048, false, k64MP, 2,
-                 [](int64_t n) { return Bmp(8192, int32_t(n), 1, kBiRgb, {0, 0xFFFFFF}, Bytes(size_t(1024 * n), 0x5A)); },
+                 [](int64_t n) {
+                     return Bmp(8192, int32_t(n), 1, kBiRgb, {0, 0xFFFFFF}, Bytes(size_t(1024 * n), 0x5A));
+                 },
                  LoadBmp});
     c.push_back({"BMP 32-bit BITFIELDS 10-10-10, 2048 wide, N = 512 rows", 512, false, 0, 0,
                  [](int64_t n) {
@@ -704,24 +726,26 @@ std::vector<Case> Cases() {
                  },
                  LoadBmp});
     // ICO
-    c.push_back({"ICO N entries -> one late-failing 1024^2 image, N = 64", 64, false, 0, 0, IconSameImage, LoadIcon});
-    c.push_back({"ICO N entries -> shifted late-failing 1024^2 images, N = 64", 64, false, 0, 0, IconShiftedImages,
+    c.push_back(
+        {"ICO N entries -> one late-failing 1024^2 image, N = 64", 64, false, 0, 0, IconSameImage, LoadIcon});
+    c.push_back({"ICO N entries -> shifted late-failing 1024^2 images, N = 64", 64, false, 0, 0,
+                 IconShiftedImages, LoadIcon});
+    c.push_back({"ICO N entries -> one 1024^2 PNG with a bad IDAT CRC, N = 64", 64, false, 0, 0, IconSamePng,
                  LoadIcon});
-    c.push_back({"ICO N entries -> one 1024^2 PNG with a bad IDAT CRC, N = 64", 64, false, 0, 0, IconSamePng, LoadIcon});
     c.push_back({"ICO N entries -> PNG claiming 100000^2, N = 64", 64, false, 0, 0, IconHugePng, LoadIcon});
     c.push_back({"ICO 65535 entries claimed, none present", 0, true, 0, 0,
-                 [](int64_t) { return Bytes{0, 0, 1, 0, 0xFF, 0xFF}; },
-                 LoadIcon});
+                 [](int64_t) { return Bytes{0, 0, 1, 0, 0xFF, 0xFF}; }, LoadIcon});
     // JPEG
     c.push_back({"JPEG progressive 1024^2, N = 100 scans", 100, false, 0, 0,
                  [](int64_t n) { return ProgressiveWithScans(1024, int(n)); }, LoadJpeg});
     c.push_back({"JPEG progressive 1024^2, N = 500 scans past the limit (to 2000)", 500, false, 0, 0,
                  [](int64_t n) { return ProgressiveWithScans(1024, int(n) + 1); }, LoadJpeg});
-    c.push_back({"JPEG N empty COM/APP1 markers before the frame, N = 256K", 1 << 18, false, 0, 0, ManyMarkers,
-                 LoadJpeg});
+    c.push_back({"JPEG N empty COM/APP1 markers before the frame, N = 256K", 1 << 18, false, 0, 0,
+                 ManyMarkers, LoadJpeg});
     c.push_back({"JPEG restart interval 65535, 1024 x N, N = 1024", 1024, false, 0, 0,
                  [](int64_t n) {
-                     return EncodeJpeg(1024, int(n), [](jpeg_compress_struct& c) { c.restart_interval = 65535; });
+                     return EncodeJpeg(1024, int(n),
+                                       [](jpeg_compress_struct& c) { c.restart_interval = 65535; });
                  },
                  LoadJpeg});
     c.push_back({"JPEG restart marker after every MCU, 1024 x N, N = 1024", 1024, false, 0, 0,
@@ -736,25 +760,32 @@ std::vector<Case> Cases() {
     // EMF
     c.push_back({"EMF N SetPixelV records, N = 256K", 1 << 18, false, 0, 0, EmfSetPixels, LoadMetafile});
     c.push_back({"EMF N LineTo records, N = 256K", 1 << 18, false, 0, 0, EmfLineTos, LoadMetafile});
-    c.push_back({"EMF N create/select/delete brush, N = 128K", 1 << 17, false, 0, 0, EmfObjectChurn, LoadMetafile});
-    c.push_back({"EMF N SaveDC nested 1024 deep, N = 256K", 1 << 18, false, 0, 0, EmfSaveNesting, LoadMetafile});
+    c.push_back(
+        {"EMF N create/select/delete brush, N = 128K", 1 << 17, false, 0, 0, EmfObjectChurn, LoadMetafile});
+    c.push_back(
+        {"EMF N SaveDC nested 1024 deep, N = 256K", 1 << 18, false, 0, 0, EmfSaveNesting, LoadMetafile});
     c.push_back({"EMF clip of N squares + N SaveDC/RestoreDC, N = 500", 500, false, 0, 1, EmfRestoreBigClip,
                  LoadMetafile});
     c.push_back({"EMF clip of N squares + N OffsetClipRgn, N = 500", 500, false, 0, 1, EmfOffsetBigClip,
                  LoadMetafile});
-    c.push_back({"EMF pen of N dashes + N LineTo, N = 4000", 4000, false, 0, 1, EmfLongDashPen, LoadMetafile});
-    c.push_back({"EMF PolyPolygon16 of N triangles, N = 256K", 1 << 18, false, 0, 1, EmfPolyPolygon, LoadMetafile});
+    c.push_back(
+        {"EMF pen of N dashes + N LineTo, N = 4000", 4000, false, 0, 1, EmfLongDashPen, LoadMetafile});
+    c.push_back(
+        {"EMF PolyPolygon16 of N triangles, N = 256K", 1 << 18, false, 0, 1, EmfPolyPolygon, LoadMetafile});
     c.push_back({"EMF FillRgn of N squares, N = 16K", 1 << 14, false, 0, 0,
                  [](int64_t n) { return EmfRegionRecord(n, EMR_FILLRGN); }, LoadMetafile});
     c.push_back({"EMF FrameRgn of N squares, N = 1000", 1000, false, 0, 0,
                  [](int64_t n) { return EmfRegionRecord(n, EMR_FRAMERGN); }, LoadMetafile});
-    c.push_back({"EMF ExtSelectClipRgn of N squares, N = 3000", 3000, false, 0, 0, EmfClipRegion, LoadMetafile});
-    c.push_back({"EMF N StretchDIBits of 1x1 over 1000^2, N = 64", 64, false, 0, 0, EmfStretchTiny, LoadMetafile});
+    c.push_back(
+        {"EMF ExtSelectClipRgn of N squares, N = 3000", 3000, false, 0, 0, EmfClipRegion, LoadMetafile});
+    c.push_back(
+        {"EMF N StretchDIBits of 1x1 over 1000^2, N = 64", 64, false, 0, 0, EmfStretchTiny, LoadMetafile});
     // WMF
     c.push_back({"WMF N LineTo records, N = 256K", 1 << 18, false, 0, 0, WmfLineTos, LoadMetafile});
     c.push_back({"WMF 60000 objects + N delete/create/select, N = 64K", 1 << 16, false, 0, 0, WmfObjectChurn,
                  LoadMetafile});
-    c.push_back({"WMF N SaveDC nested 1024 deep, N = 256K", 1 << 18, false, 0, 0, WmfSaveNesting, LoadMetafile});
+    c.push_back(
+        {"WMF N SaveDC nested 1024 deep, N = 256K", 1 << 18, false, 0, 0, WmfSaveNesting, LoadMetafile});
     return c;
 }
 
@@ -828,18 +859,24 @@ void PrintSummary(const std::vector<Case>& cases) {
             const Measured& m = runs[i];
             if (m.bytes == 0) continue;
             char ratio[16] = "";
-            if (i == 1 && runs[0].seconds > 0) std::snprintf(ratio, sizeof ratio, "%6.2f", m.seconds / runs[0].seconds);
+            if (i == 1 && runs[0].seconds > 0)
+                std::snprintf(ratio, sizeof ratio, "%6.2f", m.seconds / runs[0].seconds);
             char perPixel[16] = "-";
-            if (m.result.pixels > 0) std::snprintf(perPixel, sizeof perPixel, "%9.3f", m.seconds * 1e9 / double(m.result.pixels));
+            if (m.result.pixels > 0)
+                std::snprintf(perPixel, sizeof perPixel, "%9.3f", m.seconds * 1e9 / double(m.result.pixels));
             std::printf("%-62s %4s %11zu %11lld %10.3f %9.3f %9s %6s  %s\n", i == 0 ? c.name.c_str() : "",
-                        c.single ? "" : i == 0 ? "N" : "4N", m.bytes, static_cast<long long>(m.result.pixels),
-                        m.seconds * 1e3, m.seconds * 1e9 / double(m.bytes), perPixel, ratio,
-                        m.result.outcome.c_str());
+                        c.single ? ""
+                        : i == 0 ? "N"
+                                 : "4N",
+                        m.bytes, static_cast<long long>(m.result.pixels), m.seconds * 1e3,
+                        m.seconds * 1e9 / double(m.bytes), perPixel, ratio, m.result.outcome.c_str());
         }
     }
-    std::printf("\n4N/N: about 4 grows with the file; about 16 is quadratic; about 1 is cut off by a limit.\n");
-    std::printf("Metafile work budget: %llu units (records, points, path elements, %g painted pixels each).\n",
-                static_cast<unsigned long long>(metafile::kMaxWork), metafile::kAreaPerUnit);
+    std::printf(
+        "\n4N/N: about 4 grows with the file; about 16 is quadratic; about 1 is cut off by a limit.\n");
+    std::printf(
+        "Metafile work budget: %llu units (records, points, path elements, %g painted pixels each).\n",
+        static_cast<unsigned long long>(metafile::kMaxWork), metafile::kAreaPerUnit);
 
     // What the metafile limits allow at the rates measured above: the budget spent on painted
     // area alone (whole-picture stretches), and the record limit spent on LineTo records.
@@ -857,8 +894,8 @@ void PrintSummary(const std::vector<Case>& cases) {
     const double lineTo = perRecord("EMF N LineTo records, N = 256K", 4 << 18);
     if (lineTo > 0)
         std::printf("  %llu LineTo records (the record limit): %.1f s (%.2f us each)\n",
-                    static_cast<unsigned long long>(metafile::kMaxRecords), lineTo * double(metafile::kMaxRecords),
-                    lineTo * 1e6);
+                    static_cast<unsigned long long>(metafile::kMaxRecords),
+                    lineTo * double(metafile::kMaxRecords), lineTo * 1e6);
 }
 
 }  // namespace
@@ -874,10 +911,13 @@ int main(int argc, char** argv) {
         for (int size = 0; size < (c.single ? 1 : 2); ++size) {
             const int64_t n = size == 0 ? c.n : 4 * c.n;
             const std::string name = c.name + (c.single ? "#N" : size == 0 ? "#N" : "#4N");
-            auto* b = benchmark::RegisterBenchmark(name.c_str(), [&c, n](benchmark::State& s) { Run(s, c, n); });
+            auto* b =
+                benchmark::RegisterBenchmark(name.c_str(), [&c, n](benchmark::State& s) { Run(s, c, n); });
             b->Unit(benchmark::kMillisecond);
-            if (c.iterations > 0) b->Iterations(c.iterations);
-            else b->MinTime(0.3);
+            if (c.iterations > 0)
+                b->Iterations(c.iterations);
+            else
+                b->MinTime(0.3);
         }
     }
     SummaryReporter reporter;

@@ -27,9 +27,13 @@ inline void CountPixel(uint32_t* set, const uint8_t* p) {
     ++set[256 * kRed + p[2]];
 }
 
-inline uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t Word(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
 
-inline uint32_t Byte(uint64_t bytes, int k) { return uint32_t(bytes >> (8 * k)) & 0xFF; }
+inline uint32_t Byte(uint64_t bytes, int k) {
+    return uint32_t(bytes >> (8 * k)) & 0xFF;
+}
 
 // Four pixels, twelve bytes, read with one 8-byte and one 4-byte load: fewer loads than bytes
 // keep the table increments from waiting behind them.
@@ -137,7 +141,8 @@ ChannelCounter::~ChannelCounter() = default;
 void ChannelCounter::FoldPairs() {
     static const FoldFn fold = ChooseFold();
     for (int t = 0; t < 3; ++t)
-        fold(pairs_.get() + size_t(t) * kPairTableSize, totals_.data() + 256 * kLow[t], totals_.data() + 256 * kHigh[t]);
+        fold(pairs_.get() + size_t(t) * kPairTableSize, totals_.data() + 256 * kLow[t],
+             totals_.data() + 256 * kHigh[t]);
     pendingPairs_ = 0;
 }
 
@@ -169,53 +174,53 @@ void ChannelCounter::EndPhase() {
 void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels) {
     uint32_t* set0 = partial_[0].data();
     switch (method) {
-    case CountMethod::kPlain: {
-        size_t i = 0;
-        for (; i + 4 <= pixels; i += 4) CountFourPixels(set0, row + 3 * i);
-        for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
-        break;
-    }
-    case CountMethod::kPartialTables: {
-        // Equal values in a row chain each increment on the one before it through memory; four
-        // sets keep four chains in flight.
-        uint32_t* set1 = partial_[1].data();
-        uint32_t* set2 = partial_[2].data();
-        uint32_t* set3 = partial_[3].data();
-        size_t i = 0;
-        for (; i + 4 <= pixels; i += 4) {
-            const uint8_t* p = row + 3 * i;
-            CountPixel(set0, p);
-            CountPixel(set1, p + 3);
-            CountPixel(set2, p + 6);
-            CountPixel(set3, p + 9);
+        case CountMethod::kPlain: {
+            size_t i = 0;
+            for (; i + 4 <= pixels; i += 4) CountFourPixels(set0, row + 3 * i);
+            for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
+            break;
         }
-        for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
-        break;
-    }
-    case CountMethod::kPairTables: {
-        // Three increments per two pixels instead of six; the 16-bit counters keep the three
-        // tables at 384 KiB and are folded into the totals before any can overflow.
-        uint16_t* blueGreen = pairs_.get();
-        uint16_t* redBlue = blueGreen + kPairTableSize;
-        uint16_t* greenRed = redBlue + kPairTableSize;
-        size_t i = 0;
-        while (i + 2 <= pixels) {
-            if (pendingPairs_ == kMaxPendingPairs) FoldPairs();
-            const size_t pairs = std::min((pixels - i) / 2, kMaxPendingPairs - pendingPairs_);
-            const uint8_t* p = row + 3 * i;
-            for (size_t k = 0; k < pairs; ++k, p += 6) {
-                ++blueGreen[Word(p)];
-                ++redBlue[Word(p + 2)];
-                ++greenRed[Word(p + 4)];
+        case CountMethod::kPartialTables: {
+            // Equal values in a row chain each increment on the one before it through memory; four
+            // sets keep four chains in flight.
+            uint32_t* set1 = partial_[1].data();
+            uint32_t* set2 = partial_[2].data();
+            uint32_t* set3 = partial_[3].data();
+            size_t i = 0;
+            for (; i + 4 <= pixels; i += 4) {
+                const uint8_t* p = row + 3 * i;
+                CountPixel(set0, p);
+                CountPixel(set1, p + 3);
+                CountPixel(set2, p + 6);
+                CountPixel(set3, p + 9);
             }
-            pendingPairs_ += pairs;
-            i += 2 * pairs;
+            for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
+            break;
         }
-        if (i < pixels) CountPixel(set0, row + 3 * i);
-        break;
-    }
-    case CountMethod::kFastest:
-        break;  // AddRow counts with one of the others
+        case CountMethod::kPairTables: {
+            // Three increments per two pixels instead of six; the 16-bit counters keep the three
+            // tables at 384 KiB and are folded into the totals before any can overflow.
+            uint16_t* blueGreen = pairs_.get();
+            uint16_t* redBlue = blueGreen + kPairTableSize;
+            uint16_t* greenRed = redBlue + kPairTableSize;
+            size_t i = 0;
+            while (i + 2 <= pixels) {
+                if (pendingPairs_ == kMaxPendingPairs) FoldPairs();
+                const size_t pairs = std::min((pixels - i) / 2, kMaxPendingPairs - pendingPairs_);
+                const uint8_t* p = row + 3 * i;
+                for (size_t k = 0; k < pairs; ++k, p += 6) {
+                    ++blueGreen[Word(p)];
+                    ++redBlue[Word(p + 2)];
+                    ++greenRed[Word(p + 4)];
+                }
+                pendingPairs_ += pairs;
+                i += 2 * pairs;
+            }
+            if (i < pixels) CountPixel(set0, row + 3 * i);
+            break;
+        }
+        case CountMethod::kFastest:
+            break;  // AddRow counts with one of the others
     }
 }
 

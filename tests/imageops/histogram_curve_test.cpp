@@ -16,12 +16,13 @@ TEST(HistogramCurve, HeightsOfTheKnownTable) {
         int32_t maximum, count, y;
     };
     const Row rows[] = {
-        {1, 1, 0},  {1, 0, 256}, {3, 1, 170},    {3, 2, 85},    {7, 3, 146},
-        {10, 5, 127},    // wholly in double: 128
-        {100, 50, 128},  // a scale kept in double: 127
-        {1000, 500, 127},  // wholly in double: 128
+        {1, 1, 0},        {1, 0, 256}, {3, 1, 170},
+        {3, 2, 85},       {7, 3, 146}, {10, 5, 127},  // wholly in double: 128
+        {100, 50, 128},                               // a scale kept in double: 127
+        {1000, 500, 127},                             // wholly in double: 128
     };
-    for (const Row& r : rows) EXPECT_EQ(CurveY(r.count, CurveScale(r.maximum)), r.y) << r.count << " of " << r.maximum;
+    for (const Row& r : rows)
+        EXPECT_EQ(CurveY(r.count, CurveScale(r.maximum)), r.y) << r.count << " of " << r.maximum;
 }
 
 // The float nearest 256 / maximum, worked out in exact rationals. For these maxima a double
@@ -33,7 +34,7 @@ TEST(HistogramCurve, ScaleIsTheExtendedQuotientRoundedOnceToFloat) {
     };
     const Row rows[] = {
         {1, 256.0f},
-        {3, 0x1.555556p+6f},  // 85.33333587646484
+        {3, 0x1.555556p+6f},   // 85.33333587646484
         {10, 0x1.99999ap+4f},  // 25.600000381469727
         {846731599, 0x1.44a252p-22f},
         {939524103, 0x1.24924ap-22f},
@@ -58,7 +59,8 @@ int64_t WholeNumberY(int64_t m, int64_t c, float scale) {
 TEST(HistogramCurve, EveryCountOfSmallMaximaAgreesWithWholeNumberArithmetic) {
     for (int64_t m = 1; m <= 2000; ++m) {
         const float scale = CurveScale(int32_t(m));
-        for (int64_t c = 0; c <= m; ++c) ASSERT_EQ(CurveY(int32_t(c), scale), WholeNumberY(m, c, scale)) << c << " of " << m;
+        for (int64_t c = 0; c <= m; ++c)
+            ASSERT_EQ(CurveY(int32_t(c), scale), WholeNumberY(m, c, scale)) << c << " of " << m;
     }
 }
 
@@ -68,11 +70,15 @@ TEST(HistogramCurve, LargeCountsKeepTheWholeProduct) {
     struct Row {
         int32_t maximum, count;
     };
-    const Row rows[] = {{2146435328, 8384513}, {1636402000, 102275125}, {1424216128, 22253377},
-                        {1343041416, 167880177}, {1235045764, 308761441}};
+    const Row rows[] = {{2146435328, 8384513},
+                        {1636402000, 102275125},
+                        {1424216128, 22253377},
+                        {1343041416, 167880177},
+                        {1235045764, 308761441}};
     for (const Row& r : rows) {
         const float scale = CurveScale(r.maximum);
-        EXPECT_EQ(CurveY(r.count, scale), WholeNumberY(r.maximum, r.count, scale)) << r.count << " of " << r.maximum;
+        EXPECT_EQ(CurveY(r.count, scale), WholeNumberY(r.maximum, r.count, scale))
+            << r.count << " of " << r.maximum;
     }
 }
 

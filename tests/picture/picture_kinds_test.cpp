@@ -43,8 +43,8 @@ TEST(PictureKindsTest, RegistryHoldsTheSixExtensionsWithTheirDescriptions) {
     RegisterPictureKinds();
     RegisterPictureKinds();  // a second call changes nothing
     const std::pair<const char*, const char*> expected[] = {
-        {"bmp", "Bitmaps"},         {"ico", "Icons"},           {"emf", "Enhanced Metafiles"},
-        {"wmf", "Metafiles"},       {"jpg", "JPEG Image File"}, {"jpeg", "JPEG Image File"},
+        {"bmp", "Bitmaps"},   {"ico", "Icons"},           {"emf", "Enhanced Metafiles"},
+        {"wmf", "Metafiles"}, {"jpg", "JPEG Image File"}, {"jpeg", "JPEG Image File"},
     };
     ASSERT_EQ(FileFormats().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

@@ -31,9 +31,9 @@ struct BmpFile {
         std::vector<uint8_t> out = {'B', 'M'};
         const uint32_t offset = 14 + 40 + uint32_t(table.size());
         Put32(out, offset + uint32_t(pixels.size()) + fileSizeExcess);  // file size
-        Put32(out, 0);                                  // reserved
-        Put32(out, offset);                             // pixel offset
-        Put32(out, 40);                                 // header size
+        Put32(out, 0);                                                  // reserved
+        Put32(out, offset);                                             // pixel offset
+        Put32(out, 40);                                                 // header size
         Put32(out, uint32_t(width));
         Put32(out, uint32_t(height));
         Put16(out, planes);

@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QImage>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -36,8 +35,8 @@ std::string Difference(const TBitmap& bitmap, const std::string& reference, int 
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.width() != bitmap.Width() || image.height() != bitmap.Height())
         return reference + ": size " + std::to_string(bitmap.Width()) + "x" +
-               std::to_string(bitmap.Height()) + ", expected " + std::to_string(image.width()) +
-               "x" + std::to_string(image.height());
+               std::to_string(bitmap.Height()) + ", expected " + std::to_string(image.width()) + "x" +
+               std::to_string(image.height());
     for (int y = 0; y < image.height(); ++y) {
         const uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < image.width(); ++x) {
@@ -49,9 +48,9 @@ std::string Difference(const TBitmap& bitmap, const std::string& reference, int 
             if (std::abs(got[2] - qRed(want)) > tolerance || std::abs(got[1] - qGreen(want)) > tolerance ||
                 std::abs(got[0] - qBlue(want)) > tolerance)
                 return reference + ": pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-                       std::to_string(got[2]) + "," + std::to_string(got[1]) + "," +
-                       std::to_string(got[0]) + ", expected " + std::to_string(qRed(want)) + "," +
-                       std::to_string(qGreen(want)) + "," + std::to_string(qBlue(want));
+                       std::to_string(got[2]) + "," + std::to_string(got[1]) + "," + std::to_string(got[0]) +
+                       ", expected " + std::to_string(qRed(want)) + "," + std::to_string(qGreen(want)) + "," +
+                       std::to_string(qBlue(want));
         }
     }
     return "";
@@ -69,7 +68,9 @@ struct SuiteFile {
     bool swapRedGreen = false;      // the reference shows red and green exchanged
 };
 
-std::ostream& operator<<(std::ostream& out, const SuiteFile& f) { return out << f.file; }
+std::ostream& operator<<(std::ostream& out, const SuiteFile& f) {
+    return out << f.file;
+}
 
 const SuiteFile kSuiteFiles[] = {
     // Good files: each decodes to its one reference (two views of a non-square one).

@@ -74,17 +74,16 @@ TEST_P(IconDecodeBudgetTest, GoodImageAfterBrokenOnes) {
     EXPECT_EQ(image.pixels[2], 0x11);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choice, IconDecodeBudgetTest,
-    ::testing::Values(
-        // Small broken images cost little: a long directory of them is still searched.
-        BudgetCase{"ManySmallBrokenImages", 32, 200, true},
-        // Three of the largest broken, the good one fourth: exactly the budget.
-        BudgetCase{"ThreeLargestBroken", kMaxIconSide, 3, true},
-        // A fifth of the largest would pass it.
-        BudgetCase{"FourLargestBroken", kMaxIconSide, 4, false},
-        // A full directory naming one broken image: the choice gives up early.
-        BudgetCase{"FullDirectoryOfOneBrokenImage", kMaxIconSide, 255, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Choice, IconDecodeBudgetTest,
+                         ::testing::Values(
+                             // Small broken images cost little: a long directory of them is still searched.
+                             BudgetCase{"ManySmallBrokenImages", 32, 200, true},
+                             // Three of the largest broken, the good one fourth: exactly the budget.
+                             BudgetCase{"ThreeLargestBroken", kMaxIconSide, 3, true},
+                             // A fifth of the largest would pass it.
+                             BudgetCase{"FourLargestBroken", kMaxIconSide, 4, false},
+                             // A full directory naming one broken image: the choice gives up early.
+                             BudgetCase{"FullDirectoryOfOneBrokenImage", kMaxIconSide, 255, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,11 @@
 // TIcon: the header checks at load, the choice of image and how it is drawn on the white
 // bitmap that a conversion draws it on. Icon files are built here, image by image.
+#include "platform/graphics/icon.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
-
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -16,13 +17,12 @@
 #include "platform/failures/failures.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/icon.h"
 #include "support/le_bytes.h"
 
 namespace {
 
-using ColorAt = std::function<uint32_t(int x, int y)>;   // 0xAARRGGBB, or an index
-using MaskAt = std::function<bool(int x, int y)>;        // true: transparent
+using ColorAt = std::function<uint32_t(int x, int y)>;  // 0xAARRGGBB, or an index
+using MaskAt = std::function<bool(int x, int y)>;       // true: transparent
 
 // An icon image as a bitmap without file header: 40-byte header (height doubled), colour
 // table for indexed depths, colour rows and AND mask rows, both bottom up.
@@ -99,7 +99,8 @@ std::vector<uint8_t> IconFile(const std::vector<Entry>& entries, uint16_t count 
 
 // A solid opaque image of one colour, w × h, at 24 bits.
 std::vector<uint8_t> Solid(int w, int h, uint32_t rgb, int bits = 24) {
-    return DibImage(w, h, bits, [rgb](int, int) { return rgb | 0xFF000000; }, [](int, int) { return false; });
+    return DibImage(
+        w, h, bits, [rgb](int, int) { return rgb | 0xFF000000; }, [](int, int) { return false; });
 }
 
 uint32_t Pixel(const std::unique_ptr<TBitmap>& bitmap, int x, int y) {
@@ -134,10 +135,10 @@ TEST(IconTest, LoadTestsOnlyTheSixByteHeader) {
     const Case cases[] = {
         {{0, 0, 1, 0, 1}, "Stream read error"},
         {{}, "Stream read error"},
-        {{0, 0, 2, 0, 1, 0}, "Icon image is not valid"},     // a cursor
+        {{0, 0, 2, 0, 1, 0}, "Icon image is not valid"},  // a cursor
         {{0, 0, 0xFF, 0xFF, 1, 0}, "Icon image is not valid"},
-        {{0, 0, 1, 0, 0, 0}, "none"},                         // no images: fails only when drawn
-        {{9, 9, 0, 0, 9, 9}, "none"},                         // type 0; nothing else is looked at
+        {{0, 0, 1, 0, 0, 0}, "none"},  // no images: fails only when drawn
+        {{9, 9, 0, 0, 9, 9}, "none"},  // type 0; nothing else is looked at
     };
     for (const Case& c : cases) {
         TIcon icon;
@@ -167,8 +168,9 @@ TEST(IconTest, SmallImageLeavesWhiteToItsRightAndBelow) {
 
 TEST(IconTest, LargeImageIsCutOffAtTheRightAndBottom) {
     // 48 × 48, left half green, right half blue: the 32 × 32 area shows its top-left corner.
-    const auto image = DibImage(48, 48, 24, [](int x, int) { return x < 24 ? 0x00FF00u : 0x0000FFu; },
-                                [](int, int) { return false; });
+    const auto image = DibImage(
+        48, 48, 24, [](int x, int) { return x < 24 ? 0x00FF00u : 0x0000FFu; },
+        [](int, int) { return false; });
     const auto bitmap = Drawn(IconFile({{image}}));
     EXPECT_EQ(Pixel(bitmap, 23, 31), 0x00FF00u);
     EXPECT_EQ(Pixel(bitmap, 24, 0), 0x0000FFu);
@@ -178,8 +180,9 @@ TEST(IconTest, LargeImageIsCutOffAtTheRightAndBottom) {
 TEST(IconTest, MaskedPixelsComeOutWhite) {
     // 8-bit 32 × 32: a red square inside a transparent border (mask set, colour black).
     const auto inside = [](int x, int y) { return x >= 8 && x < 24 && y >= 8 && y < 24; };
-    const auto image = DibImage(32, 32, 8, [&](int x, int y) { return inside(x, y) ? 1u : 0u; },
-                                [&](int x, int y) { return !inside(x, y); }, {0x000000, 0xFF0000});
+    const auto image = DibImage(
+        32, 32, 8, [&](int x, int y) { return inside(x, y) ? 1u : 0u; },
+        [&](int x, int y) { return !inside(x, y); }, {0x000000, 0xFF0000});
     const auto bitmap = Drawn(IconFile({{image}}));
     EXPECT_EQ(Pixel(bitmap, 0, 0), 0xFFFFFFu);
     EXPECT_EQ(Pixel(bitmap, 7, 20), 0xFFFFFFu);
@@ -191,11 +194,11 @@ TEST(IconTest, MaskedPixelsComeOutWhite) {
 TEST(IconTest, AlphaImageIsBlendedOntoWhite) {
     // 32-bit: opaque blue at the left, half-transparent red in the middle, fully transparent
     // at the right, whose colour (green) must not show; the mask is ignored once alpha is used.
-    const auto image = DibImage(32, 32, 32,
-                                [](int x, int) {
-                                    return x < 10 ? 0xFF0000FFu : x < 20 ? 0x80FF0000u : 0x0000FF00u;
-                                },
-                                [](int, int) { return true; });
+    const auto image = DibImage(
+        32, 32, 32, [](int x, int) { return x < 10   ? 0xFF0000FFu
+                                            : x < 20 ? 0x80FF0000u
+                                                     : 0x0000FF00u; },
+        [](int, int) { return true; });
     const auto bitmap = Drawn(IconFile({{image}}));
     EXPECT_EQ(Pixel(bitmap, 0, 0), 0x0000FFu);
     EXPECT_EQ(Pixel(bitmap, 15, 5), 0xFF7F7Fu);  // 255 × 128/255 + 255 × 127/255, 255 × 127/255
@@ -204,8 +207,8 @@ TEST(IconTest, AlphaImageIsBlendedOntoWhite) {
 
 TEST(IconTest, ZeroAlphaThroughoutFallsBackToTheMask) {
     // Old 32-bit icons leave alpha 0 everywhere and rely on the mask.
-    const auto image = DibImage(32, 32, 32, [](int, int) { return 0x00FF0000u; },
-                                [](int x, int) { return x >= 16; });
+    const auto image = DibImage(
+        32, 32, 32, [](int, int) { return 0x00FF0000u; }, [](int x, int) { return x >= 16; });
     const auto bitmap = Drawn(IconFile({{image}}));
     EXPECT_EQ(Pixel(bitmap, 0, 0), 0xFF0000u);
     EXPECT_EQ(Pixel(bitmap, 20, 0), 0x00FFFFu);  // set mask, non-black colour: white XOR red
@@ -231,10 +234,14 @@ TEST(IconTest, ChoosesExact32WithMostColorsThenNearestSize) {
     };
     const Case cases[] = {
         {"exact size, most bits",
-         {{Solid(16, 16, 0x000001)}, {Solid(32, 32, 0x000002, 24)}, {Solid(32, 32, 0x000003, 32)},
+         {{Solid(16, 16, 0x000001)},
+          {Solid(32, 32, 0x000002, 24)},
+          {Solid(32, 32, 0x000003, 32)},
           {Solid(48, 48, 0x000004, 32)}},
          0x000003},
-        {"exact size before more bits", {{Solid(48, 48, 0x000001, 32)}, {Solid(32, 32, 0x000002, 24)}}, 0x000002},
+        {"exact size before more bits",
+         {{Solid(48, 48, 0x000001, 32)}, {Solid(32, 32, 0x000002, 24)}},
+         0x000002},
         {"nearest size", {{Solid(16, 16, 0x000001, 32)}, {Solid(40, 40, 0x000002, 24)}}, 0x000002},
         {"equal distance: directory order", {{Solid(24, 24, 0x000001)}, {Solid(40, 40, 0x000002)}}, 0x000001},
     };
@@ -277,9 +284,7 @@ TEST(IconTest, IconWithoutUsableImageFailsWhenDrawn) {
     truncated.resize(truncated.size() / 2);
     std::vector<uint8_t> countBeyondDirectory = IconFile({}, 40000);
     const std::vector<uint8_t> files[] = {
-        truncated,
-        countBeyondDirectory,
-        IconFile({}),
+        truncated, countBeyondDirectory, IconFile({}),
         IconFile({{Solid(2000, 1, 0xFF0000)}}),  // beyond the largest icon image drawn
     };
     for (const auto& file : files) {
@@ -308,10 +313,12 @@ TEST(IconTest, FilesInTestDataDrawAsTheirReadmeSays) {
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(VESPLIN_TESTDATA_DIR) + "/ico/" + c.file, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         ASSERT_FALSE(bytes.empty()) << c.file;
         const auto bitmap = Drawn(bytes);
-        for (const Probe& p : c.probes) EXPECT_EQ(Pixel(bitmap, p.x, p.y), p.rgb) << c.file << " " << p.x << "," << p.y;
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(Pixel(bitmap, p.x, p.y), p.rgb) << c.file << " " << p.x << "," << p.y;
     }
 }
 

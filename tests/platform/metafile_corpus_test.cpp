@@ -10,11 +10,11 @@
 #include <iterator>
 
 #include "platform/failures/failures.h"
-#include "platform/metafile/metafile_reader.h"
-#include "platform/metafile_support/recording_canvas.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile_support/recording_canvas.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ double CoarseDifference(const QImage& ours, const QImage& reference) {
     for (int y = 0; y < kCells; ++y)
         for (int x = 0; x < kCells; ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (kCells * kCells * 3);
 }
@@ -104,7 +105,8 @@ TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
     EXPECT_TRUE(metafile::PlayMetafile(bytes, metafile::ReadMetafileHeader(bytes), recorder, target, target));
     QImage ours;
     ASSERT_NO_THROW(ours = Render(mf));
-    if (const char* dump = std::getenv("VESPLIN_METAFILE_DUMP")) ours.save(QString(dump) + "/" + f.name + ".png");
+    if (const char* dump = std::getenv("VESPLIN_METAFILE_DUMP"))
+        ours.save(QString(dump) + "/" + f.name + ".png");
     if (!*f.reference) {
         // EMF+ records only: a player of the GDI records draws nothing.
         EXPECT_EQ(Ink(ours), 0.0);
@@ -122,8 +124,8 @@ TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
 // The same drawing under every mapping mode: the letters T (top middle) and L (left), red,
 // stand the right way up where the picture puts them, whatever the mode's units and y axis.
 TEST(MetafileMappingModes, DrawTheLettersInPlaceTheRightWayUp) {
-    for (const char* mode : {"text", "lometric", "himetric", "loenglish", "hienglish", "twips", "isotropic",
-                             "anisotropic"}) {
+    for (const char* mode :
+         {"text", "lometric", "himetric", "loenglish", "hienglish", "twips", "isotropic", "anisotropic"}) {
         TMetafile mf;
         mf.LoadFromBytes(ReadAll(kDir + "uemf_test_mm_" + mode + "_ref.emf"));
         const QImage image = Render(mf);
@@ -154,7 +156,8 @@ TEST_P(MetafileCorpus, CutAndDamagedCopiesFailCleanly) {
         bitmap.SetSize(std::max(1, mf.Width()), std::max(1, mf.Height()));
         bitmap.Canvas().Draw(0, 0, &mf);
     };
-    for (size_t cut : {size_t(0), size_t(50), size_t(101), whole.size() / 3, whole.size() / 2, whole.size() - 4})
+    for (size_t cut :
+         {size_t(0), size_t(50), size_t(101), whole.size() / 3, whole.size() / 2, whole.size() - 4})
         attempt(std::vector<uint8_t>(whole.begin(), whole.begin() + std::min(cut, whole.size())));
     // Damage: a run of bytes set to 0xFF at spread-out places, one place per copy.
     for (size_t at = 120; at + 8 < whole.size(); at += whole.size() / 23 + 1) {
@@ -165,12 +168,11 @@ TEST_P(MetafileCorpus, CutAndDamagedCopiesFailCleanly) {
     SUCCEED();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MetafileCorpus, ::testing::ValuesIn(kCorpus),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, MetafileCorpus, ::testing::ValuesIn(kCorpus), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 }  // namespace

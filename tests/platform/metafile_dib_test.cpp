@@ -8,8 +8,8 @@
 
 namespace {
 
-using mftest::Bytes;
 using metafile::DecodeDib;
+using mftest::Bytes;
 
 const QRgb R = qRgb(255, 0, 0), G = qRgb(0, 255, 0), B = qRgb(0, 0, 255), W = qRgb(255, 255, 255);
 
@@ -28,7 +28,9 @@ Bytes Header(int32_t height, uint16_t bits, uint32_t compression = 0, uint32_t c
         .U32(colors)
         .U32(0);
 }
-Bytes& Quad(Bytes& b, QRgb c) { return b.U8(uint8_t(qBlue(c))).U8(uint8_t(qGreen(c))).U8(uint8_t(qRed(c))).U8(0); }
+Bytes& Quad(Bytes& b, QRgb c) {
+    return b.U8(uint8_t(qBlue(c))).U8(uint8_t(qGreen(c))).U8(uint8_t(qRed(c))).U8(0);
+}
 
 struct DibCase {
     const char* name;
@@ -55,15 +57,17 @@ std::vector<DibCase> Cases() {
         cases.push_back({"EightBits", info, Bytes().U8(0).U8(1).U16(0).U8(2).U8(3).U16(0), B, W, R, G});
     }
     // 16 bits without masks: 5-5-5
-    cases.push_back({"SixteenBits555", Header(2, 16), Bytes().U16(0x7C00).U16(0x03E0).U16(0x001F).U16(0x7FFF), B, W, R, G});
+    cases.push_back({"SixteenBits555", Header(2, 16), Bytes().U16(0x7C00).U16(0x03E0).U16(0x001F).U16(0x7FFF),
+                     B, W, R, G});
     {  // 16 bits with 5-6-5 bit fields after the header
         Bytes info = Header(2, 16, 3);
         info.U32(0xF800).U32(0x07E0).U32(0x001F);
-        cases.push_back({"SixteenBitFields565", info, Bytes().U16(0xF800).U16(0x07E0).U16(0x001F).U16(0xFFFF), B, W, R, G});
+        cases.push_back({"SixteenBitFields565", info, Bytes().U16(0xF800).U16(0x07E0).U16(0x001F).U16(0xFFFF),
+                         B, W, R, G});
     }
     {
         Bytes bits;
-        bits.U8(0).U8(0).U8(255).U8(0).U8(255).U8(0).U16(0);    // red, green
+        bits.U8(0).U8(0).U8(255).U8(0).U8(255).U8(0).U16(0);      // red, green
         bits.U8(255).U8(0).U8(0).U8(255).U8(255).U8(255).U16(0);  // blue, white
         cases.push_back({"TwentyFourBits", Header(2, 24), bits, B, W, R, G});
         cases.push_back({"TwentyFourBitsTopDown", Header(-2, 24), bits, R, G, B, W});
@@ -97,7 +101,8 @@ TEST(MetafileDib, DecodesEveryDepthTheRightWayUp) {
 TEST(MetafileDib, RefusesHeadersTheirBytesCannotHold) {
     // 30000 × 30000 at 32 bits would be 3.6 GB; four bytes of bits cannot be it.
     EXPECT_THROW(DecodeDib(Header(2, 32).data, Bytes().U32(0).data), EReadError);
-    Bytes huge = Bytes().U32(40).S32(30000).S32(30000).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    Bytes huge =
+        Bytes().U32(40).S32(30000).S32(30000).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
     EXPECT_THROW(DecodeDib(huge.data, Bytes().U32(0).data), Exception);
     // RLE: a few bytes can paint only a few runs.
     Bytes rle = Bytes().U32(40).S32(4000).S32(4000).U16(1).U16(8).U32(1).U32(0).U32(0).U32(0).U32(0).U32(0);
@@ -115,7 +120,8 @@ namespace {
 // A packed DIB whose header says 124 bytes but whose record holds 40: the bits cannot be
 // found, and no size computed from the two may wrap around.
 TEST(MetafileDib, PackedInfoLongerThanItsBytesIsAReadError) {
-    const Bytes packed = Bytes().U32(124).S32(10).S32(10).U16(1).U16(24).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    const Bytes packed =
+        Bytes().U32(124).S32(10).S32(10).U16(1).U16(24).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
     EXPECT_THROW(metafile::DibInfoSize(packed.data), EReadError);
 }
 

@@ -19,11 +19,14 @@ namespace {
 using namespace mftest;
 
 enum : uint32_t {
-    EMR_SETPIXELV = 15, EMR_OFFSETCLIPRGN = 26, EMR_FRAMERGN = 72, EMR_EXTSELECTCLIPRGN = 75,
+    EMR_SETPIXELV = 15,
+    EMR_OFFSETCLIPRGN = 26,
+    EMR_FRAMERGN = 72,
+    EMR_EXTSELECTCLIPRGN = 75,
 };
 constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;  // COLORREFs
-constexpr uint32_t kBlackBrush = 0x80000004;          // a stock object
-constexpr uint32_t kGeometricUserStyle = 0x10007;     // PS_GEOMETRIC | PS_USERSTYLE
+constexpr uint32_t kBlackBrush = 0x80000004;           // a stock object
+constexpr uint32_t kGeometricUserStyle = 0x10007;      // PS_GEOMETRIC | PS_USERSTYLE
 
 struct Played {
     RecordingCanvas canvas;
@@ -70,7 +73,9 @@ Bytes ExtPen(uint32_t index, uint32_t colorRef, uint32_t entries) {
     return b;
 }
 
-size_t ClipsHandedOver(const Played& p) { return p.canvas.Of(Call::Clip).size(); }
+size_t ClipsHandedOver(const Played& p) {
+    return p.canvas.Of(Call::Clip).size();
+}
 
 // ---- The clip ----
 
@@ -112,7 +117,8 @@ TEST(MetafileClipReuse, ClippedTextPutsTheClipBackForTheNextDrawing) {
     text.S32(5).S32(5).U32(1).U32(76).U32(4).Rect(5, 5, 15, 15).U32(0);
     text.U16(u'A').Pad4();
     const Played p = Play(EmfBuilder()
-                              .Brush(1, 0, kBlue).Select(1)
+                              .Brush(1, 0, kBlue)
+                              .Select(1)
                               .Record(EMR_EXTTEXTOUTW, text)
                               .Rectangle(20, 20, 30, 30)
                               .Build());
@@ -154,7 +160,9 @@ TEST(MetafileClipReuse, HandingOverALargeClipAgainAndAgainSpendsTheBudget) {
 TEST(MetafileExtPen, SixteenDashEntriesAreKept) {
     const auto strokes = Play(EmfBuilder()
                                   .Record(EMR_EXTCREATEPEN, ExtPen(1, kBlue, 16))
-                                  .Select(1).MoveTo(0, 10).LineTo(40, 10)
+                                  .Select(1)
+                                  .MoveTo(0, 10)
+                                  .LineTo(40, 10)
                                   .Build())
                              .canvas.Of(Call::Stroke);
     ASSERT_EQ(strokes.size(), 1u);
@@ -169,9 +177,12 @@ TEST(MetafileExtPen, MoreThanSixteenDashEntriesLeaveTheSlotEmpty) {
     const Played p = Play(EmfBuilder()
                               .Pen(1, 0, 1, kRed)
                               .Record(EMR_EXTCREATEPEN, ExtPen(1, kBlue, 17))
-                              .Select(1).MoveTo(0, 10).LineTo(40, 10)
+                              .Select(1)
+                              .MoveTo(0, 10)
+                              .LineTo(40, 10)
                               .Record(EMR_EXTCREATEPEN, ExtPen(2, kBlue, 100000))
-                              .Select(2).LineTo(40, 40)
+                              .Select(2)
+                              .LineTo(40, 40)
                               .Build());
     EXPECT_TRUE(p.complete);
     const auto strokes = p.canvas.Of(Call::Stroke);
@@ -187,7 +198,9 @@ TEST(MetafileExtPen, MoreThanSixteenDashEntriesLeaveTheSlotEmpty) {
 TEST(MetafileFrameRegion, FramesARegionUpToTheLimitAndSkipsALargerOne) {
     const int limit = metafile::kMaxFrameRegionRects;
     const Played p = Play(EmfBuilder(960, 960)
-                              .Brush(1, 0, kBlue).Select(1).Rectangle(0, 0, 10, 10)
+                              .Brush(1, 0, kBlue)
+                              .Select(1)
+                              .Rectangle(0, 0, 10, 10)
                               .Record(EMR_FRAMERGN, FrameSquares(limit + 1, 200))
                               .Record(EMR_FRAMERGN, FrameSquares(limit, 200))
                               .Rectangle(20, 20, 30, 30)

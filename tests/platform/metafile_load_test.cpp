@@ -39,7 +39,8 @@ TEST_P(MetafileFile, LoadsOrFailsWithItsMessageKeepingTheOldPicture) {
     // program registers them, unless something already did.
     for (auto [ext, description] : {std::pair{"wmf", "Metafiles"}, std::pair{"emf", "Enhanced Metafiles"}})
         if (!FindFileFormat(ext))
-            RegisterFileFormat({ext, description, [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); }});
+            RegisterFileFormat(
+                {ext, description, [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); }});
     TPicture picture;
     picture.LoadFromFile(kData + "emf_named_wmf.wmf");
     const TGraphic* before = picture.Graphic();
@@ -108,7 +109,13 @@ TEST(MetafileSize, RoundsToTheNearestPixelHalvesAwayFromZero) {
 
 // The picture is played scaled to the whole rectangle it is drawn into, white elsewhere.
 TEST(MetafileDraw, ScalesToTheTargetAndLeavesTheRestWhite) {
-    auto bytes = EmfBuilder().Brush(1, 0, 0xFF0000).Select(1).Pen(2, 5, 0, 0).Select(2).Rectangle(24, 24, 48, 48).Build();
+    auto bytes = EmfBuilder()
+                     .Brush(1, 0, 0xFF0000)
+                     .Select(1)
+                     .Pen(2, 5, 0, 0)
+                     .Select(2)
+                     .Rectangle(24, 24, 48, 48)
+                     .Build();
     TMetafile mf;
     mf.LoadFromBytes(bytes);
     TBitmap bitmap;

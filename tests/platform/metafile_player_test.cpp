@@ -52,15 +52,14 @@ struct Feature {
 
 // A red one-pixel line from (1,1) to (5,5).
 const Feature kLines[] = {
-    {"Emf", [] {
-         return EmfBuilder().Pen(1, 0, 1, kRed).Select(1).MoveTo(1, 1).LineTo(5, 5).Build();
-     }},
-    {"Wmf", [] {
+    {"Emf", [] { return EmfBuilder().Pen(1, 0, 1, kRed).Select(1).MoveTo(1, 1).LineTo(5, 5).Build(); }},
+    {"Wmf",
+     [] {
          WmfBuilder w;
          w.Record(0x02FA, {0, 1, 0, int16_t(kRed & 0xFFFF), int16_t(kRed >> 16)});  // CREATEPENINDIRECT
-         w.Record(0x012D, {0});                                                    // SELECTOBJECT 0
-         w.Record(0x0214, {1, 1});                                                 // MOVETO y, x
-         w.Record(0x0213, {5, 5});                                                 // LINETO y, x
+         w.Record(0x012D, {0});                                                     // SELECTOBJECT 0
+         w.Record(0x0214, {1, 1});                                                  // MOVETO y, x
+         w.Record(0x0213, {5, 5});                                                  // LINETO y, x
          return w.Build();
      }},
 };
@@ -94,15 +93,31 @@ TEST(MetafilePen, DashesFollowTheStyle) {
     // A plain dashed pen of one pixel dashes in pixels; a plain one wider than a pixel is
     // solid; an extended geometric one keeps its dashes, caps and joins at any width.
     const uint32_t kGeometric = 0x10000, kFlat = 0x200, kMiter = 0x2000, kDash = 1, kDot = 2;
-    const auto bytes =
-        EmfBuilder()
-            .Pen(1, kDash, 1, kRed).Select(1).MoveTo(0, 10).LineTo(40, 10)
-            .Pen(2, kDot, 4, kRed).Select(2).MoveTo(0, 20).LineTo(40, 20)
-            .Record(EMR_EXTCREATEPEN, Bytes().U32(3).U32(0).U32(0).U32(0).U32(0)
-                                          .U32(kGeometric | kFlat | kMiter | kDash).U32(4)
-                                          .U32(0).U32(kBlue).U32(0).U32(0))
-            .Select(3).MoveTo(0, 30).LineTo(40, 30)
-            .Build();
+    const auto bytes = EmfBuilder()
+                           .Pen(1, kDash, 1, kRed)
+                           .Select(1)
+                           .MoveTo(0, 10)
+                           .LineTo(40, 10)
+                           .Pen(2, kDot, 4, kRed)
+                           .Select(2)
+                           .MoveTo(0, 20)
+                           .LineTo(40, 20)
+                           .Record(EMR_EXTCREATEPEN, Bytes()
+                                                         .U32(3)
+                                                         .U32(0)
+                                                         .U32(0)
+                                                         .U32(0)
+                                                         .U32(0)
+                                                         .U32(kGeometric | kFlat | kMiter | kDash)
+                                                         .U32(4)
+                                                         .U32(0)
+                                                         .U32(kBlue)
+                                                         .U32(0)
+                                                         .U32(0))
+                           .Select(3)
+                           .MoveTo(0, 30)
+                           .LineTo(40, 30)
+                           .Build();
     const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
     ASSERT_EQ(strokes.size(), 3u);
     EXPECT_EQ(strokes[0].pen.dashes, (QVector<qreal>{18, 6}));
@@ -127,9 +142,12 @@ TEST(MetafilePen, DashesFollowTheStyle) {
 
 TEST(MetafilePath, FillsTheFigureWithTheBrushAndDrawsNothingWhileOpen) {
     const auto bytes = EmfBuilder()
-                           .Brush(1, 0, kBlue).Select(1)
+                           .Brush(1, 0, kBlue)
+                           .Select(1)
                            .Record(EMR_BEGINPATH, Bytes())
-                           .MoveTo(4, 4).LineTo(40, 4).LineTo(40, 40)
+                           .MoveTo(4, 4)
+                           .LineTo(40, 4)
+                           .LineTo(40, 40)
                            .Record(EMR_CLOSEFIGURE, Bytes())
                            .Record(EMR_ENDPATH, Bytes())
                            .Record(EMR_FILLPATH, Bytes().Rect(0, 0, 0, 0))
@@ -150,7 +168,10 @@ TEST(MetafilePath, FillsTheFigureWithTheBrushAndDrawsNothingWhileOpen) {
 
 TEST(MetafileClip, IntersectsAndComesBackWithRestoreDC) {
     const auto bytes = EmfBuilder()
-                           .Brush(1, 0, kBlue).Select(1).Pen(2, 5, 0, 0).Select(2)  // null pen
+                           .Brush(1, 0, kBlue)
+                           .Select(1)
+                           .Pen(2, 5, 0, 0)
+                           .Select(2)  // null pen
                            .Record(EMR_SAVEDC, Bytes())
                            .Record(EMR_INTERSECTCLIPRECT, Bytes().Rect(10, 10, 20, 20))
                            .Rectangle(0, 0, 24, 24)
@@ -176,10 +197,11 @@ TEST(MetafileClip, IntersectsAndComesBackWithRestoreDC) {
 
 TEST(MetafileText, TakesItsAdvancesFontAndColor) {
     const auto bytes = EmfBuilder(96, 48)
-                           .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"Arial")).Select(1)
+                           .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"Arial"))
+                           .Select(1)
                            .Record(EMR_SETTEXTCOLOR, Bytes().U32(kRed))
-                           .Record(EMR_SETBKMODE, Bytes().U32(1))        // transparent
-                           .Record(EMR_SETTEXTALIGN, Bytes().U32(24))    // baseline
+                           .Record(EMR_SETBKMODE, Bytes().U32(1))      // transparent
+                           .Record(EMR_SETTEXTALIGN, Bytes().U32(24))  // baseline
                            .Record(EMR_EXTTEXTOUTW, TextRecord(4, 30, u"HIH", {30, 30, 30}))
                            .Build();
     const auto texts = Play(bytes).canvas.Of(Call::Text);
@@ -218,8 +240,8 @@ Bytes TwoByTwoInfo() {
 }
 Bytes TwoByTwoBits() {
     Bytes b;
-    b.U8(0).U8(0).U8(255).U8(0).U8(255).U8(0).U8(0).U8(0);      // bottom: red, green, padding
-    b.U8(255).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0);        // top: blue, black, padding
+    b.U8(0).U8(0).U8(255).U8(0).U8(255).U8(0).U8(0).U8(0);  // bottom: red, green, padding
+    b.U8(255).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0);    // top: blue, black, padding
     return b;
 }
 
@@ -296,24 +318,29 @@ struct Damage {
 const Damage kDamages[] = {
     {"SizeNotAMultipleOf4", [](EmfBuilder& b) { b.Raw(Bytes().U32(EMR_LINETO).U32(10).S32(1).S32(1).data); }},
     {"SizeBelow8", [](EmfBuilder& b) { b.Raw(Bytes().U32(EMR_LINETO).U32(4).data); }},
-    {"PointCountBeyondRecord", [](EmfBuilder& b) {
-         b.Record(EMR_POLYLINE, Bytes().Rect(0, 0, 0, 0).U32(0xFFFFFFFF).S32(1).S32(1));
-     }},
-    {"PolyCountsNotAddingUp", [](EmfBuilder& b) {
-         b.Record(8, Bytes().Rect(0, 0, 0, 0).U32(2).U32(3).U32(2).U32(2).S32(0).S32(0).S32(1).S32(1).S32(2).S32(2));
+    {"PointCountBeyondRecord",
+     [](EmfBuilder& b) { b.Record(EMR_POLYLINE, Bytes().Rect(0, 0, 0, 0).U32(0xFFFFFFFF).S32(1).S32(1)); }},
+    {"PolyCountsNotAddingUp",
+     [](EmfBuilder& b) {
+         b.Record(
+             8,
+             Bytes().Rect(0, 0, 0, 0).U32(2).U32(3).U32(2).U32(2).S32(0).S32(0).S32(1).S32(1).S32(2).S32(2));
      }},
     {"ObjectIndexBeyondLimit", [](EmfBuilder& b) { b.Pen(0x7FFFFFFF, 0, 1, 0); }},
-    {"SaveDCTooDeep", [](EmfBuilder& b) {
+    {"SaveDCTooDeep",
+     [](EmfBuilder& b) {
          for (size_t i = 0; i <= metafile::kMaxSaveDepth; ++i) b.Record(EMR_SAVEDC, Bytes());
      }},
-    {"DibLargerThanItsBits", [](EmfBuilder& b) {
+    {"DibLargerThanItsBits",
+     [](EmfBuilder& b) {
          Bytes r;
          r.Rect(0, 0, 0, 0).S32(0).S32(0).S32(0).S32(0).S32(30000).S32(30000);
          r.U32(80).U32(40).U32(120).U32(4).U32(0).U32(0xCC0020).S32(10).S32(10);
          r.U32(40).S32(30000).S32(30000).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
          b.Record(EMR_STRETCHDIBITS, r);
      }},
-    {"TextOffsetOutsideRecord", [](EmfBuilder& b) {
+    {"TextOffsetOutsideRecord",
+     [](EmfBuilder& b) {
          Bytes t = TextRecord(0, 0, u"A", {});
          t.Put32(40, 0x7FFFFFF0);  // offString, after bounds, mode, scales, point, count
          b.Record(EMR_EXTTEXTOUTW, t);

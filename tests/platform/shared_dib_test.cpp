@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
-#include "platform/metafile/dib.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/metafile/dib.h"
 #include "support/le_bytes.h"
 
 namespace {

@@ -10,7 +10,9 @@ namespace dib {
 
 namespace {
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic(kBitmapNotValid); }
+[[noreturn]] void Invalid() {
+    throw EInvalidGraphic(kBitmapNotValid);
+}
 
 // Header sizes. Windows: BITMAPINFOHEADER (40), the V2 and V3 headers of Photoshop and Windows
 // CE (52, 56: colour masks, then an alpha mask, inside the header), V4 (108) and V5 (124).
@@ -40,25 +42,39 @@ bool IsOs2HeaderSize(uint32_t size) {
 
 Compression WindowsCompression(uint32_t value) {
     switch (value) {
-        case 0: return Compression::kRgb;
-        case 1: return Compression::kRle8;
-        case 2: return Compression::kRle4;
-        case 3: return Compression::kBitfields;
-        case 4: return Compression::kJpeg;
-        case 5: return Compression::kPng;
-        case 6: return Compression::kAlphaBitfields;
-        default: return Compression::kUnknown;
+        case 0:
+            return Compression::kRgb;
+        case 1:
+            return Compression::kRle8;
+        case 2:
+            return Compression::kRle4;
+        case 3:
+            return Compression::kBitfields;
+        case 4:
+            return Compression::kJpeg;
+        case 5:
+            return Compression::kPng;
+        case 6:
+            return Compression::kAlphaBitfields;
+        default:
+            return Compression::kUnknown;
     }
 }
 
 Compression Os2Compression(uint32_t value) {
     switch (value) {
-        case 0: return Compression::kRgb;
-        case 1: return Compression::kRle8;
-        case 2: return Compression::kRle4;
-        case 3: return Compression::kHuffman1D;
-        case 4: return Compression::kRle24;
-        default: return Compression::kUnknown;
+        case 0:
+            return Compression::kRgb;
+        case 1:
+            return Compression::kRle8;
+        case 2:
+            return Compression::kRle4;
+        case 3:
+            return Compression::kHuffman1D;
+        case 4:
+            return Compression::kRle24;
+        default:
+            return Compression::kUnknown;
     }
 }
 
@@ -79,8 +95,8 @@ void ReadInfoFields(ByteReader& in, InfoHeader& h) {
     h.planes = in.U16();
     h.bitCount = in.U16();
     const uint32_t compression = in.U32();
-    h.compression = IsWindowsHeaderSize(h.headerSize) ? WindowsCompression(compression)
-                                                     : Os2Compression(compression);
+    h.compression =
+        IsWindowsHeaderSize(h.headerSize) ? WindowsCompression(compression) : Os2Compression(compression);
     h.imageSize = in.U32();
     in.Skip(8);  // pixels per metre, across and down: the picture is shown pixel for pixel
     h.colorsUsed = in.U32();
@@ -104,12 +120,18 @@ void ReadV3Fields(ByteReader& in, InfoHeader& h) {
 // V4 adds the colour space and its end points and gammas, V5 the rendering intent and an
 // embedded or linked colour profile: none of them changes the pixels Windows shows on a
 // screen without colour management, so both read as V3.
-void ReadV4Fields(ByteReader& in, InfoHeader& h) { ReadV3Fields(in, h); }
-void ReadV5Fields(ByteReader& in, InfoHeader& h) { ReadV4Fields(in, h); }
+void ReadV4Fields(ByteReader& in, InfoHeader& h) {
+    ReadV3Fields(in, h);
+}
+void ReadV5Fields(ByteReader& in, InfoHeader& h) {
+    ReadV4Fields(in, h);
+}
 
 // A channel value scaled to 0..255 by v × 255 / max, rounded to nearest: full-scale values
 // become 255 and every width, from 1 bit to 32, spreads evenly over the byte.
-uint8_t ScaleValue(uint64_t v, uint32_t max) { return uint8_t((v * 255 + max / 2) / max); }
+uint8_t ScaleValue(uint64_t v, uint32_t max) {
+    return uint8_t((v * 255 + max / 2) / max);
+}
 
 Channel MakeChannel(uint32_t mask) {
     Channel c;
@@ -123,7 +145,9 @@ Channel MakeChannel(uint32_t mask) {
     return c;
 }
 
-bool IsContiguous(const Channel& c) { return (uint64_t(c.mask) >> c.shift) == c.max; }
+bool IsContiguous(const Channel& c) {
+    return (uint64_t(c.mask) >> c.shift) == c.max;
+}
 
 uint8_t Scale(uint32_t pixel, const Channel& c) {
     const uint32_t v = (pixel & c.mask) >> c.shift;
@@ -186,8 +210,8 @@ void Decode32Row(const uint8_t* row, int64_t width, const Masks& m, bool keepAlp
                  DecodeResult& result) {
     for (int64_t x = 0; x < width; ++x) {
         const uint8_t* p = row + 4 * x;
-        const uint32_t pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                               uint32_t(p[3]) << 24;
+        const uint32_t pixel =
+            uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         PutMasked(out + 4 * x, pixel, m, keepAlpha, result);
     }
 }
@@ -208,11 +232,21 @@ InfoHeader ReadInfoHeader(ByteReader& in) {
     std::memcpy(fields, stored.data(), stored.size());
     ByteReader f(std::span<const uint8_t>(fields, sizeof fields));
     switch (h.headerSize) {
-        case kV5Header: ReadV5Fields(f, h); break;
-        case kV4Header: ReadV4Fields(f, h); break;
-        case kV3Header: ReadV3Fields(f, h); break;
-        case kV2Header: ReadV2Fields(f, h); break;
-        default: ReadInfoFields(f, h); break;  // 40, and every OS/2 2.x size
+        case kV5Header:
+            ReadV5Fields(f, h);
+            break;
+        case kV4Header:
+            ReadV4Fields(f, h);
+            break;
+        case kV3Header:
+            ReadV3Fields(f, h);
+            break;
+        case kV2Header:
+            ReadV2Fields(f, h);
+            break;
+        default:
+            ReadInfoFields(f, h);
+            break;  // 40, and every OS/2 2.x size
     }
     return h;
 }
@@ -221,7 +255,9 @@ int64_t AbsoluteHeight(const InfoHeader& header) {
     return header.height < 0 ? -header.height : header.height;
 }
 
-bool IsTopDown(const InfoHeader& header) { return header.height < 0; }
+bool IsTopDown(const InfoHeader& header) {
+    return header.height < 0;
+}
 
 bool IsInfoHeaderValid(const InfoHeader& h) {
     if (h.planes != 1) return false;
@@ -229,20 +265,33 @@ bool IsInfoHeaderValid(const InfoHeader& h) {
     // The most negative height has no positive counterpart in 32 bits.
     if (h.height == INT32_MIN) return false;
     switch (h.bitCount) {
-        case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-        default: return false;
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            return false;
     }
     if (h.core && h.bitCount > 24) return false;
     switch (h.compression) {
-        case Compression::kRgb: return true;
+        case Compression::kRgb:
+            return true;
         // Run lengths code rows from the bottom up; a top-down height has no meaning for them.
-        case Compression::kRle8: return h.bitCount == 8 && !IsTopDown(h);
-        case Compression::kRle4: return h.bitCount == 4 && !IsTopDown(h);
+        case Compression::kRle8:
+            return h.bitCount == 8 && !IsTopDown(h);
+        case Compression::kRle4:
+            return h.bitCount == 4 && !IsTopDown(h);
         case Compression::kBitfields:
-        case Compression::kAlphaBitfields: return h.bitCount == 16 || h.bitCount == 32;
+        case Compression::kAlphaBitfields:
+            return h.bitCount == 16 || h.bitCount == 32;
         // JPEG and PNG inside a bitmap are for printers: Windows hands them to the printer
         // driver and makes no screen bitmap of them. Huffman 1D and RLE24 are OS/2 only.
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -325,10 +374,18 @@ DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& h, const Masks& m
         const uint8_t* row = in.Bytes(rowBytes).data();
         uint8_t* out = target.Row(int(IsTopDown(h) ? stored : height - 1 - stored));
         switch (h.bitCount) {
-            case 16: Decode16Row(row, h.width, masks, keepAlpha, out, result); break;
-            case 24: Decode24Row(row, h.width, out); break;
-            case 32: Decode32Row(row, h.width, masks, keepAlpha, out, result); break;
-            default: DecodeIndexedRow(row, h.width, h.bitCount, table, out, result); break;
+            case 16:
+                Decode16Row(row, h.width, masks, keepAlpha, out, result);
+                break;
+            case 24:
+                Decode24Row(row, h.width, out);
+                break;
+            case 32:
+                Decode32Row(row, h.width, masks, keepAlpha, out, result);
+                break;
+            default:
+                DecodeIndexedRow(row, h.width, h.bitCount, table, out, result);
+                break;
         }
     }
     return result;
@@ -400,8 +457,8 @@ DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable
                 const int visible = visibleOf(value);
                 uint8_t* out = visible > 0 ? rowAt() : nullptr;
                 for (int i = 0; i < visible; ++i) {
-                    const uint32_t index = rle4 ? (i % 2 == 0 ? data[i / 2] >> 4 : data[i / 2] & 0x0F)
-                                                : data[i];
+                    const uint32_t index =
+                        rle4 ? (i % 2 == 0 ? data[i / 2] >> 4 : data[i / 2] & 0x0F) : data[i];
                     put(out + 4 * i, index);
                 }
                 x += value;

@@ -66,8 +66,8 @@ ByteReader PixelData(ByteReader& in, const FileHeader& fh, const dib::InfoHeader
     }
     // The header's image size is a hint, like the file size, and is not used: run-length data
     // ends at its end-of-bitmap marker, and plain rows have a known size.
-    const bool runLengths = header.compression == dib::Compression::kRle8 ||
-                            header.compression == dib::Compression::kRle4;
+    const bool runLengths =
+        header.compression == dib::Compression::kRle8 || header.compression == dib::Compression::kRle4;
     // Divide rather than multiply: row bytes (< 2^35) × height (< 2^31) could pass 64 bits.
     if (!runLengths && dib::StoredRowBytes(header) > in.Remaining() / uint64_t(dib::AbsoluteHeight(header)))
         throw EReadError();

@@ -89,8 +89,7 @@ std::vector<Candidate> ReadDirectory(std::span<const uint8_t> file) {
         const uint32_t size = entry.U32();
         const uint32_t offset = entry.U32();
         // In 64 bits, offset + size cannot wrap around.
-        if (size < kMinImageBytes || offset < directoryEnd || uint64_t(offset) + size > file.size())
-            continue;
+        if (size < kMinImageBytes || offset < directoryEnd || uint64_t(offset) + size > file.size()) continue;
         Candidate c;
         c.data = file.subspan(offset, size);
         if (ReadImageShape(c)) candidates.push_back(c);
@@ -98,14 +97,16 @@ std::vector<Candidate> ReadDirectory(std::span<const uint8_t> file) {
     return candidates;
 }
 
-IconImage Decode(const Candidate& c) { return IsPng(c.data) ? ReadIconPng(c.data) : ReadIconDib(c.data); }
+IconImage Decode(const Candidate& c) {
+    return IsPng(c.data) ? ReadIconPng(c.data) : ReadIconDib(c.data);
+}
 
 }  // namespace
 
 void CheckIconHeader(std::span<const uint8_t> file) {
     ByteReader in(file);
-    ByteReader h = in.Sub(kHeaderBytes);  // a shorter file is a read error
-    h.Skip(2);  // reserved
+    ByteReader h = in.Sub(kHeaderBytes);                    // a shorter file is a read error
+    h.Skip(2);                                              // reserved
     if (h.U16() > 1) throw EInvalidGraphic(kIconNotValid);  // 1 is an icon, 2 a cursor
 }
 
@@ -116,7 +117,9 @@ IconImage ReadBestIconImage(std::span<const uint8_t> file, int side) {
     } catch (const Exception&) {
         throw EOutOfResources();
     }
-    auto distance = [side](const Candidate& c) { return std::abs(c.width - side) + std::abs(c.height - side); };
+    auto distance = [side](const Candidate& c) {
+        return std::abs(c.width - side) + std::abs(c.height - side);
+    };
     // Stable: among equals the directory's order stands.
     std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
         if (distance(a) != distance(b)) return distance(a) < distance(b);

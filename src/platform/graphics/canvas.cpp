@@ -21,8 +21,14 @@ void TCanvas::LineTo(int x, int y) {
     while (x0 != x || y0 != y) {
         PutPixel(int(x0), int(y0), pen_.Color);
         const int64_t e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
     penPos_ = {x, y};
     bitmap_.NotifyChanged();

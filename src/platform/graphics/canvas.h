@@ -15,9 +15,15 @@ inline constexpr TColor clGreen = 0x008000;
 inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 
-inline constexpr uint8_t RedOf(TColor c) { return uint8_t(c); }
-inline constexpr uint8_t GreenOf(TColor c) { return uint8_t(c >> 8); }
-inline constexpr uint8_t BlueOf(TColor c) { return uint8_t(c >> 16); }
+inline constexpr uint8_t RedOf(TColor c) {
+    return uint8_t(c);
+}
+inline constexpr uint8_t GreenOf(TColor c) {
+    return uint8_t(c >> 8);
+}
+inline constexpr uint8_t BlueOf(TColor c) {
+    return uint8_t(c >> 16);
+}
 
 enum TPenStyle { psSolid };
 enum TPenMode { pmCopy };

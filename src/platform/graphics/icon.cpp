@@ -11,16 +11,24 @@
 namespace {
 
 // src over dst by alpha a, rounded to nearest.
-uint8_t Blend(uint8_t src, uint8_t dst, uint8_t a) { return uint8_t((src * a + dst * (255 - a) + 127) / 255); }
+uint8_t Blend(uint8_t src, uint8_t dst, uint8_t a) {
+    return uint8_t((src * a + dst * (255 - a) + 127) / 255);
+}
 
 }  // namespace
 
 TIcon::TIcon() = default;
 TIcon::~TIcon() = default;
 
-int TIcon::Width() const { return kStandardIconSize; }
-int TIcon::Height() const { return kStandardIconSize; }
-bool TIcon::Empty() const { return bytes_.empty(); }
+int TIcon::Width() const {
+    return kStandardIconSize;
+}
+int TIcon::Height() const {
+    return kStandardIconSize;
+}
+bool TIcon::Empty() const {
+    return bytes_.empty();
+}
 
 void TIcon::LoadFromBytes(std::vector<uint8_t> bytes) {
     CheckIconHeader(bytes);
@@ -40,7 +48,8 @@ void TIcon::Draw(TCanvas& canvas, const TRect& rect) {
     const int64_t left = std::max<int64_t>({rect.Left, 0});
     const int64_t top = std::max<int64_t>({rect.Top, 0});
     const int64_t right = std::min<int64_t>({int64_t(rect.Left) + image.width, rect.Right, target.Width()});
-    const int64_t bottom = std::min<int64_t>({int64_t(rect.Top) + image.height, rect.Bottom, target.Height()});
+    const int64_t bottom =
+        std::min<int64_t>({int64_t(rect.Top) + image.height, rect.Bottom, target.Height()});
     if (left >= right || top >= bottom) return;
 
     const int bytesPerPixel = TBitmap::BytesPerPixel(target.PixelFormat());

@@ -2,10 +2,10 @@
 
 #include <QImage>
 
-#include "platform/metafile/metafile_reader.h"
-#include "platform/metafile/painter_canvas.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/painter_canvas.h"
 
 void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
     // Throws before anything changes, so a failed load leaves this graphic as it was.
@@ -27,7 +27,8 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
                 wide ? QImage::Format_RGB32 : QImage::Format_BGR888);
     {
         metafile::PainterCanvas painter(view);
-        metafile::PlayMetafile(bytes_, info, painter, QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()),
+        metafile::PlayMetafile(bytes_, info, painter,
+                               QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()),
                                QRectF(0, 0, target.Width(), target.Height()));
     }
     if (wide) {

@@ -63,7 +63,9 @@ const TFileFormat* FindFileFormat(const std::string& extension) {
     return nullptr;
 }
 
-const std::vector<TFileFormat>& FileFormats() { return Registry(); }
+const std::vector<TFileFormat>& FileFormats() {
+    return Registry();
+}
 
 std::string FileExtension(const std::string& fileName) {
     const size_t dot = fileName.rfind('.');

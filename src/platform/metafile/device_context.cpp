@@ -60,24 +60,36 @@ OutputBrush SolidBrush(QColor color) {
 
 RasterOp RasterOpFromRop3(uint32_t rop) {
     switch ((rop >> 16) & 0xFF) {
-        case 0x00: return RasterOp::Black;
-        case 0xFF: return RasterOp::White;
-        case 0xAA: return RasterOp::Nop;
-        case 0x55: return RasterOp::NotDest;
-        case 0xEE: return RasterOp::Or;
-        case 0x88: return RasterOp::And;
-        case 0x66: return RasterOp::Xor;
-        case 0x5A: return RasterOp::Xor;  // PATINVERT
-        case 0x33: return RasterOp::NotCopy;
-        default: return RasterOp::Copy;
+        case 0x00:
+            return RasterOp::Black;
+        case 0xFF:
+            return RasterOp::White;
+        case 0xAA:
+            return RasterOp::Nop;
+        case 0x55:
+            return RasterOp::NotDest;
+        case 0xEE:
+            return RasterOp::Or;
+        case 0x88:
+            return RasterOp::And;
+        case 0x66:
+            return RasterOp::Xor;
+        case 0x5A:
+            return RasterOp::Xor;  // PATINVERT
+        case 0x33:
+            return RasterOp::NotCopy;
+        default:
+            return RasterOp::Copy;
     }
 }
 
 // ---- Construction and coordinates ----
 
-DeviceContext::DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToOutput,
-                             QSizeF pixelsPerMm, const QRectF& outputBounds)
-    : canvas_(canvas), deviceToOutput_(deviceToOutput), pixelsPerMm_(pixelsPerMm),
+DeviceContext::DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToOutput, QSizeF pixelsPerMm,
+                             const QRectF& outputBounds)
+    : canvas_(canvas),
+      deviceToOutput_(deviceToOutput),
+      pixelsPerMm_(pixelsPerMm),
       outputBounds_(outputBounds) {}
 
 QTransform DeviceContext::LogicalToOutput() const {
@@ -85,11 +97,26 @@ QTransform DeviceContext::LogicalToOutput() const {
     double sx = 1, sy = 1;
     switch (s.mapMode) {
         // Fixed modes: a logical unit is a physical length; y grows upward.
-        case MM_LOMETRIC: sx = 0.1; sy = -0.1; break;
-        case MM_HIMETRIC: sx = 0.01; sy = -0.01; break;
-        case MM_LOENGLISH: sx = 0.254; sy = -0.254; break;
-        case MM_HIENGLISH: sx = 0.0254; sy = -0.0254; break;
-        case MM_TWIPS: sx = 25.4 / 1440; sy = -25.4 / 1440; break;
+        case MM_LOMETRIC:
+            sx = 0.1;
+            sy = -0.1;
+            break;
+        case MM_HIMETRIC:
+            sx = 0.01;
+            sy = -0.01;
+            break;
+        case MM_LOENGLISH:
+            sx = 0.254;
+            sy = -0.254;
+            break;
+        case MM_HIENGLISH:
+            sx = 0.0254;
+            sy = -0.0254;
+            break;
+        case MM_TWIPS:
+            sx = 25.4 / 1440;
+            sy = -25.4 / 1440;
+            break;
         case MM_ISOTROPIC:
         case MM_ANISOTROPIC: {
             const double wx = s.windowExt.width() ? s.windowExt.width() : 1;
@@ -104,7 +131,8 @@ QTransform DeviceContext::LogicalToOutput() const {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     if (s.mapMode >= MM_LOMETRIC && s.mapMode <= MM_TWIPS) {
         sx *= pixelsPerMm_.width();
@@ -147,8 +175,10 @@ void DeviceContext::Save() {
 bool DeviceContext::Restore(int level) {
     // Negative counts back from the newest state; positive names a level (1 = the first save).
     int64_t keep;
-    if (level < 0) keep = int64_t(saved_.size()) + level;
-    else keep = int64_t(level) - 1;
+    if (level < 0)
+        keep = int64_t(saved_.size()) + level;
+    else
+        keep = int64_t(level) - 1;
     if (level == 0 || keep < 0 || keep >= int64_t(saved_.size())) return false;
     state_ = saved_[size_t(keep)];
     saved_.resize(size_t(keep));
@@ -156,36 +186,69 @@ bool DeviceContext::Restore(int level) {
 }
 
 void DeviceContext::SelectObject(const GdiObject& object) {
-    if (auto* pen = std::get_if<LogPen>(&object)) state_.pen = *pen;
-    else if (auto* brush = std::get_if<LogBrush>(&object)) state_.brush = *brush;
-    else if (auto* font = std::get_if<LogFont>(&object)) state_.font = *font;
-    else if (auto* region = std::get_if<Region>(&object)) SelectClip(region->shape, RGN_COPY);
+    if (auto* pen = std::get_if<LogPen>(&object))
+        state_.pen = *pen;
+    else if (auto* brush = std::get_if<LogBrush>(&object))
+        state_.brush = *brush;
+    else if (auto* font = std::get_if<LogFont>(&object))
+        state_.font = *font;
+    else if (auto* region = std::get_if<Region>(&object))
+        SelectClip(region->shape, RGN_COPY);
 }
 
 bool DeviceContext::SelectStock(uint32_t number) {
     auto brush = [&](OutputBrush::Kind kind, QColor c) { state_.brush = LogBrush{kind, c, 0, {}}; };
     auto pen = [&](uint32_t style, QColor c) { state_.pen = LogPen{style, 0, c, false, {}}; };
     switch (number) {
-        case 0: brush(OutputBrush::Solid, Qt::white); break;
-        case 1: brush(OutputBrush::Solid, QColor(192, 192, 192)); break;
-        case 2: brush(OutputBrush::Solid, QColor(128, 128, 128)); break;
-        case 3: brush(OutputBrush::Solid, QColor(64, 64, 64)); break;
-        case 4: brush(OutputBrush::Solid, Qt::black); break;
-        case 5: brush(OutputBrush::Null, Qt::black); break;
-        case 6: pen(0, Qt::white); break;
-        case 7: pen(0, Qt::black); break;
-        case 8: pen(5, Qt::black); break;  // PS_NULL
-        case 10: case 11: case 12: case 13: case 14: case 16: case 17:
+        case 0:
+            brush(OutputBrush::Solid, Qt::white);
+            break;
+        case 1:
+            brush(OutputBrush::Solid, QColor(192, 192, 192));
+            break;
+        case 2:
+            brush(OutputBrush::Solid, QColor(128, 128, 128));
+            break;
+        case 3:
+            brush(OutputBrush::Solid, QColor(64, 64, 64));
+            break;
+        case 4:
+            brush(OutputBrush::Solid, Qt::black);
+            break;
+        case 5:
+            brush(OutputBrush::Null, Qt::black);
+            break;
+        case 6:
+            pen(0, Qt::white);
+            break;
+        case 7:
+            pen(0, Qt::black);
+            break;
+        case 8:
+            pen(5, Qt::black);
+            break;  // PS_NULL
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 16:
+        case 17:
             state_.font = LogFont{};
             state_.font.height = -12;
             state_.font.face = (number == 10 || number == 11 || number == 16) ? "Courier New" : "Arial";
             break;
         case 15:
             state_.palette.reset();
-            break;                                             // DEFAULT_PALETTE
-        case 18: brush(OutputBrush::Solid, Qt::white); break;  // DC_BRUSH
-        case 19: pen(0, Qt::black); break;                   // DC_PEN
-        default: return false;
+            break;  // DEFAULT_PALETTE
+        case 18:
+            brush(OutputBrush::Solid, Qt::white);
+            break;  // DC_BRUSH
+        case 19:
+            pen(0, Qt::black);
+            break;  // DC_PEN
+        default:
+            return false;
     }
     return true;
 }
@@ -256,12 +319,22 @@ OutputPen DeviceContext::Pen() const {
     };
     if (dashed) {
         switch (style) {
-            case 1: dashes({18, 6}); break;
-            case 2: dashes({3, 3}); break;
-            case 3: dashes({9, 6, 3, 6}); break;
-            case 4: dashes({9, 3, 3, 3, 3, 3}); break;
-            case 8: dashes({1, 1}); break;  // PS_ALTERNATE
-            case 7:                          // PS_USERSTYLE, logical units
+            case 1:
+                dashes({18, 6});
+                break;
+            case 2:
+                dashes({3, 3});
+                break;
+            case 3:
+                dashes({9, 6, 3, 6});
+                break;
+            case 4:
+                dashes({9, 3, 3, 3, 3, 3});
+                break;
+            case 8:
+                dashes({1, 1});
+                break;  // PS_ALTERNATE
+            case 7:     // PS_USERSTYLE, logical units
                 if (!lp.userDashes.empty()) {
                     pen.style = Qt::CustomDashLine;
                     const double scale = ScaleX() / std::max(width, 1.0);
@@ -269,7 +342,8 @@ OutputPen DeviceContext::Pen() const {
                     if (pen.dashes.size() % 2) pen.dashes.push_back(pen.dashes.back());
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return pen;
@@ -311,15 +385,24 @@ OutputBrush DeviceContext::Brush(const LogBrush& lb) const {
 
 RasterOp DeviceContext::Rop2() const {
     switch (state_.rop2) {
-        case 1: return RasterOp::Black;
-        case 4: return RasterOp::NotCopy;
-        case 6: return RasterOp::NotDest;
-        case 7: return RasterOp::Xor;
-        case 9: return RasterOp::And;
-        case 11: return RasterOp::Nop;
-        case 15: return RasterOp::Or;
-        case 16: return RasterOp::White;
-        default: return RasterOp::Copy;
+        case 1:
+            return RasterOp::Black;
+        case 4:
+            return RasterOp::NotCopy;
+        case 6:
+            return RasterOp::NotDest;
+        case 7:
+            return RasterOp::Xor;
+        case 9:
+            return RasterOp::And;
+        case 11:
+            return RasterOp::Nop;
+        case 15:
+            return RasterOp::Or;
+        case 16:
+            return RasterOp::White;
+        default:
+            return RasterOp::Copy;
     }
 }
 
@@ -574,13 +657,16 @@ void DeviceContext::PatternBlit(const QRectF& box, RasterOp op) {
     switch (op) {
         case RasterOp::Black:
         case RasterOp::White:
-            Draw().FillPath(output, SolidBrush(op == RasterOp::Black ? Qt::black : Qt::white), RasterOp::Copy);
+            Draw().FillPath(output, SolidBrush(op == RasterOp::Black ? Qt::black : Qt::white),
+                            RasterOp::Copy);
             break;
         case RasterOp::NotDest:
             Draw().FillPath(output, SolidBrush(Qt::white), RasterOp::NotDest);
             break;
-        case RasterOp::Nop: break;
-        default: FillOutput(output, state_.brush, op == RasterOp::Xor ? RasterOp::Xor : RasterOp::Copy);
+        case RasterOp::Nop:
+            break;
+        default:
+            FillOutput(output, state_.brush, op == RasterOp::Xor ? RasterOp::Xor : RasterOp::Copy);
     }
 }
 
@@ -666,7 +752,9 @@ void DeviceContext::BeginPath() {
     pathNeedsMove_ = true;
 }
 
-void DeviceContext::EndPath() { inPath_ = false; }
+void DeviceContext::EndPath() {
+    inPath_ = false;
+}
 
 void DeviceContext::AbortPath() {
     inPath_ = false;
@@ -766,12 +854,23 @@ void DeviceContext::CombineClip(const QPainterPath& rawShape, int mode) {
         current.addRect(outputBounds_);
     }
     switch (mode) {
-        case RGN_AND: current = current.intersected(shape); break;
-        case RGN_OR: current = current.united(shape); break;
-        case RGN_XOR: current = current.united(shape).subtracted(current.intersected(shape)); break;
-        case RGN_DIFF: current = current.subtracted(shape); break;
-        case RGN_COPY: current = shape; break;
-        default: return;
+        case RGN_AND:
+            current = current.intersected(shape);
+            break;
+        case RGN_OR:
+            current = current.united(shape);
+            break;
+        case RGN_XOR:
+            current = current.united(shape).subtracted(current.intersected(shape));
+            break;
+        case RGN_DIFF:
+            current = current.subtracted(shape);
+            break;
+        case RGN_COPY:
+            current = shape;
+            break;
+        default:
+            return;
     }
     if (current.elementCount() > kMaxClipElements) throw EInvalidGraphic(kMetafileNotValid);
     SetClipShape(std::move(current));

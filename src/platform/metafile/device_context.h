@@ -42,13 +42,26 @@ inline constexpr double kAreaPerUnit = 64;
 inline constexpr double kMaxTextReach = 1 << 22;
 
 // GDI's constants that both formats share.
-enum MapMode { MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS,
-               MM_ISOTROPIC, MM_ANISOTROPIC };
+enum MapMode {
+    MM_TEXT = 1,
+    MM_LOMETRIC,
+    MM_HIMETRIC,
+    MM_LOENGLISH,
+    MM_HIENGLISH,
+    MM_TWIPS,
+    MM_ISOTROPIC,
+    MM_ANISOTROPIC
+};
 enum BkMode { TRANSPARENT = 1, OPAQUE = 2 };
 enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
 enum RegionMode { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
-enum TextAlignBits : unsigned { TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8,
-                                TA_BASELINE = 24 };
+enum TextAlignBits : unsigned {
+    TA_UPDATECP = 1,
+    TA_RIGHT = 2,
+    TA_CENTER = 6,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24
+};
 // Hatch styles past HS_DIAGCROSS (5): solid colours.
 enum HatchStyle {
     HS_SOLIDCLR = 6,
@@ -61,10 +74,10 @@ enum HatchStyle {
 enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_PDY = 0x2000 };
 
 struct LogPen {
-    uint32_t style = 0;      // PS_* style, end cap, join and type bits
-    double width = 0;        // logical units; 0 is one pixel
+    uint32_t style = 0;  // PS_* style, end cap, join and type bits
+    double width = 0;    // logical units; 0 is one pixel
     QColor color = Qt::black;
-    bool extended = false;   // from an extended pen: caps and joins come from its bits
+    bool extended = false;           // from an extended pen: caps and joins come from its bits
     std::vector<double> userDashes;  // PS_USERSTYLE, logical units
     QImage pattern;                  // an extended pen's pattern brush: the stroke is painted with it
 };
@@ -72,17 +85,17 @@ struct LogPen {
 struct LogBrush {
     OutputBrush::Kind kind = OutputBrush::Solid;
     QColor color = Qt::white;
-    int hatch = 0;           // HS_* style
+    int hatch = 0;  // HS_* style
     QImage pattern;
 };
 
 struct LogFont {
-    int32_t height = 0;      // logical; negative: character height, positive: cell height
+    int32_t height = 0;  // logical; negative: character height, positive: cell height
     int32_t width = 0;
     int32_t escapement = 0;  // tenths of a degree
     int32_t weight = 400;
     bool italic = false, underline = false, strikeOut = false;
-    uint8_t charSet = 1;     // DEFAULT_CHARSET
+    uint8_t charSet = 1;  // DEFAULT_CHARSET
     QString face;
 };
 
@@ -130,9 +143,9 @@ struct DcState {
     int rop2 = 13;  // R2_COPYPEN
     double miterLimit = 10;
     bool clockwiseArcs = false;
-    QPointF current;  // logical
+    QPointF current;                   // logical
     std::optional<QPainterPath> clip;  // output pixels
-    QPointF clipShift;  // moves of `clip` not made yet, output pixels: made when it is needed
+    QPointF clipShift;                 // moves of `clip` not made yet, output pixels: made when it is needed
     // Names `clip`: 0 for none, a fresh number for every new shape, so a restored state whose
     // clip is the one the canvas holds is known without comparing shapes.
     uint64_t clipGeneration = 0;
@@ -217,8 +230,8 @@ public:
 
     // Text at `reference` (logical), with optional advances in logical units and the
     // ETO_OPAQUE/ETO_CLIPPED rectangle.
-    void Text(QPointF reference, const QString& text, const std::vector<double>& advances,
-              unsigned options, const std::optional<QRectF>& rect);
+    void Text(QPointF reference, const QString& text, const std::vector<double>& advances, unsigned options,
+              const std::optional<QRectF>& rect);
 
     // Bitmaps: `source` of `image` into the logical rectangle `box` (sides may be negative).
     void Image(const QImage& image, const QRectF& source, const QRectF& box, RasterOp op);

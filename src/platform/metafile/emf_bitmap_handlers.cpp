@@ -11,8 +11,15 @@ namespace metafile {
 namespace {
 
 enum : uint32_t {
-    EMR_BITBLT = 76, EMR_STRETCHBLT, EMR_MASKBLT, EMR_PLGBLT, EMR_SETDIBITSTODEVICE, EMR_STRETCHDIBITS,
-    EMR_ALPHABLEND = 114, EMR_TRANSPARENTBLT = 116, EMR_GRADIENTFILL = 118,
+    EMR_BITBLT = 76,
+    EMR_STRETCHBLT,
+    EMR_MASKBLT,
+    EMR_PLGBLT,
+    EMR_SETDIBITSTODEVICE,
+    EMR_STRETCHDIBITS,
+    EMR_ALPHABLEND = 114,
+    EMR_TRANSPARENTBLT = 116,
+    EMR_GRADIENTFILL = 118,
 };
 
 // The bitmap of a record, its colour table read as colours or as indices into the selected
@@ -288,7 +295,10 @@ void GradientFill(const EmfRecord& rec, EmfContext& c) {
     ReadRectL(r);
     const uint32_t vertices = r.U32(), shapes = r.U32(), mode = r.U32();
     if (vertices > r.Remaining() / 16) throw EReadError();
-    struct Vertex { QPointF at; QColor color; };
+    struct Vertex {
+        QPointF at;
+        QColor color;
+    };
     std::vector<Vertex> v(vertices);
     for (Vertex& each : v) {
         each.at = ReadPointL(r);

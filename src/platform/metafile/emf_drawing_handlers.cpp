@@ -6,18 +6,56 @@ namespace metafile {
 namespace {
 
 enum : uint32_t {
-    EMR_POLYBEZIER = 2, EMR_POLYGON, EMR_POLYLINE, EMR_POLYBEZIERTO, EMR_POLYLINETO,
-    EMR_POLYPOLYLINE, EMR_POLYPOLYGON, EMR_SETPIXELV = 15, EMR_OFFSETCLIPRGN = 26, EMR_MOVETOEX,
-    EMR_EXCLUDECLIPRECT = 29, EMR_INTERSECTCLIPRECT, EMR_ANGLEARC = 41, EMR_ELLIPSE, EMR_RECTANGLE,
-    EMR_ROUNDRECT, EMR_ARC, EMR_CHORD, EMR_PIE, EMR_LINETO = 54, EMR_ARCTO, EMR_POLYDRAW,
-    EMR_BEGINPATH = 59, EMR_ENDPATH, EMR_CLOSEFIGURE, EMR_FILLPATH, EMR_STROKEANDFILLPATH,
-    EMR_STROKEPATH, EMR_FLATTENPATH, EMR_WIDENPATH, EMR_SELECTCLIPPATH, EMR_ABORTPATH,
-    EMR_FILLRGN = 71, EMR_FRAMERGN, EMR_INVERTRGN, EMR_PAINTRGN, EMR_EXTSELECTCLIPRGN,
-    EMR_POLYBEZIER16 = 85, EMR_POLYGON16, EMR_POLYLINE16, EMR_POLYBEZIERTO16, EMR_POLYLINETO16,
-    EMR_POLYPOLYLINE16, EMR_POLYPOLYGON16, EMR_POLYDRAW16,
+    EMR_POLYBEZIER = 2,
+    EMR_POLYGON,
+    EMR_POLYLINE,
+    EMR_POLYBEZIERTO,
+    EMR_POLYLINETO,
+    EMR_POLYPOLYLINE,
+    EMR_POLYPOLYGON,
+    EMR_SETPIXELV = 15,
+    EMR_OFFSETCLIPRGN = 26,
+    EMR_MOVETOEX,
+    EMR_EXCLUDECLIPRECT = 29,
+    EMR_INTERSECTCLIPRECT,
+    EMR_ANGLEARC = 41,
+    EMR_ELLIPSE,
+    EMR_RECTANGLE,
+    EMR_ROUNDRECT,
+    EMR_ARC,
+    EMR_CHORD,
+    EMR_PIE,
+    EMR_LINETO = 54,
+    EMR_ARCTO,
+    EMR_POLYDRAW,
+    EMR_BEGINPATH = 59,
+    EMR_ENDPATH,
+    EMR_CLOSEFIGURE,
+    EMR_FILLPATH,
+    EMR_STROKEANDFILLPATH,
+    EMR_STROKEPATH,
+    EMR_FLATTENPATH,
+    EMR_WIDENPATH,
+    EMR_SELECTCLIPPATH,
+    EMR_ABORTPATH,
+    EMR_FILLRGN = 71,
+    EMR_FRAMERGN,
+    EMR_INVERTRGN,
+    EMR_PAINTRGN,
+    EMR_EXTSELECTCLIPRGN,
+    EMR_POLYBEZIER16 = 85,
+    EMR_POLYGON16,
+    EMR_POLYLINE16,
+    EMR_POLYBEZIERTO16,
+    EMR_POLYLINETO16,
+    EMR_POLYPOLYLINE16,
+    EMR_POLYPOLYGON16,
+    EMR_POLYDRAW16,
 };
 
-bool Small(uint32_t type) { return type >= EMR_POLYBEZIER16; }
+bool Small(uint32_t type) {
+    return type >= EMR_POLYBEZIER16;
+}
 
 // POLY* records: bounds, count, points.
 QPolygonF ReadPoly(const EmfRecord& rec, EmfContext& c) {
@@ -32,12 +70,23 @@ QPolygonF ReadPoly(const EmfRecord& rec, EmfContext& c) {
 void Poly(const EmfRecord& rec, EmfContext& c) {
     const QPolygonF points = ReadPoly(rec, c);
     switch (Small(rec.type) ? rec.type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : rec.type) {
-        case EMR_POLYBEZIER: c.dc.PolyBezier(points, false); break;
-        case EMR_POLYBEZIERTO: c.dc.PolyBezier(points, true); break;
-        case EMR_POLYGON: c.dc.Polygons({points}); break;
-        case EMR_POLYLINE: c.dc.Polyline(points, false); break;
-        case EMR_POLYLINETO: c.dc.Polyline(points, true); break;
-        default: break;
+        case EMR_POLYBEZIER:
+            c.dc.PolyBezier(points, false);
+            break;
+        case EMR_POLYBEZIERTO:
+            c.dc.PolyBezier(points, true);
+            break;
+        case EMR_POLYGON:
+            c.dc.Polygons({points});
+            break;
+        case EMR_POLYLINE:
+            c.dc.Polyline(points, false);
+            break;
+        case EMR_POLYLINETO:
+            c.dc.Polyline(points, true);
+            break;
+        default:
+            break;
     }
 }
 
@@ -66,8 +115,10 @@ void PolyPoly(const EmfRecord& rec, EmfContext& c) {
         at += qsizetype(n);
     }
     const bool polygon = rec.type == EMR_POLYPOLYGON || rec.type == EMR_POLYPOLYGON16;
-    if (polygon) c.dc.Polygons(shapes);
-    else c.dc.Polylines(shapes);
+    if (polygon)
+        c.dc.Polygons(shapes);
+    else
+        c.dc.Polylines(shapes);
 }
 
 // POLYDRAW: points and a type byte each (move, line, Bézier, with a close-figure bit).
@@ -136,11 +187,14 @@ void FillRegion(const EmfRecord& rec, EmfContext& c) {
         }
     }
     switch (rec.type) {
-        case EMR_FRAMERGN: c.dc.FrameOutputShape(shape, brush, stroke); break;
+        case EMR_FRAMERGN:
+            c.dc.FrameOutputShape(shape, brush, stroke);
+            break;
         case EMR_INVERTRGN:
             c.dc.FillOutputShape(shape, LogBrush{OutputBrush::Solid, Qt::white, 0, {}}, RasterOp::NotDest);
             break;
-        default: c.dc.FillOutputShape(shape, brush, RasterOp::Copy);
+        default:
+            c.dc.FillOutputShape(shape, brush, RasterOp::Copy);
     }
 }
 
@@ -158,9 +212,9 @@ void ExtSelectClipRegion(const EmfRecord& rec, EmfContext& c) {
 }  // namespace
 
 void AddEmfDrawingHandlers(EmfHandlerTable& t) {
-    for (uint32_t type : {EMR_POLYBEZIER, EMR_POLYGON, EMR_POLYLINE, EMR_POLYBEZIERTO, EMR_POLYLINETO,
-                          EMR_POLYBEZIER16, EMR_POLYGON16, EMR_POLYLINE16, EMR_POLYBEZIERTO16,
-                          EMR_POLYLINETO16})
+    for (uint32_t type :
+         {EMR_POLYBEZIER, EMR_POLYGON, EMR_POLYLINE, EMR_POLYBEZIERTO, EMR_POLYLINETO, EMR_POLYBEZIER16,
+          EMR_POLYGON16, EMR_POLYLINE16, EMR_POLYBEZIERTO16, EMR_POLYLINETO16})
         t[type] = Poly;
     for (uint32_t type : {EMR_POLYPOLYLINE, EMR_POLYPOLYGON, EMR_POLYPOLYLINE16, EMR_POLYPOLYGON16})
         t[type] = PolyPoly;
@@ -209,7 +263,9 @@ void AddEmfDrawingHandlers(EmfHandlerTable& t) {
     t[EMR_FILLPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.FillPath(); };
     t[EMR_STROKEPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.StrokePath(); };
     t[EMR_STROKEANDFILLPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.StrokeAndFillPath(); };
-    t[EMR_SELECTCLIPPATH] = [](const EmfRecord& rec, EmfContext& c) { c.dc.SelectClipPath(int(rec.Params().U32())); };
+    t[EMR_SELECTCLIPPATH] = [](const EmfRecord& rec, EmfContext& c) {
+        c.dc.SelectClipPath(int(rec.Params().U32()));
+    };
     t[EMR_FLATTENPATH] = [](const EmfRecord&, EmfContext&) {};  // curves are drawn as curves anyway
     t[EMR_WIDENPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.WidenPath(); };
 

@@ -9,7 +9,9 @@
 
 namespace metafile {
 
-void EmfContext::Spend(uint64_t units) { dc.Spend(units); }
+void EmfContext::Spend(uint64_t units) {
+    dc.Spend(units);
+}
 
 QRectF ReadRectL(ByteReader& r) {
     const double l = r.S32(), t = r.S32(), rr = r.S32(), b = r.S32();
@@ -80,10 +82,10 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, const MetafileInfo& info, Meta
     const QRectF box = info.deviceBox;
     if (!(box.width() > 0) || !(box.height() > 0)) return false;
     // The picture's box in device units lands on the target.
-    const QTransform deviceToOutput = QTransform::fromTranslate(-box.left(), -box.top()) *
-                                      QTransform::fromScale(target.width() / box.width(),
-                                                            target.height() / box.height()) *
-                                      QTransform::fromTranslate(target.left(), target.top());
+    const QTransform deviceToOutput =
+        QTransform::fromTranslate(-box.left(), -box.top()) *
+        QTransform::fromScale(target.width() / box.width(), target.height() / box.height()) *
+        QTransform::fromTranslate(target.left(), target.top());
     DeviceContext dc(canvas, deviceToOutput, info.pixelsPerMm, outputBounds);
     EmfContext context{dc};
     // The header is the first record.

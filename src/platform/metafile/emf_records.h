@@ -35,7 +35,7 @@ struct EmfRecord {
 // What the handlers share while one file plays.
 struct EmfContext {
     DeviceContext& dc;
-    bool ended = false; // EMR_EOF seen
+    bool ended = false;  // EMR_EOF seen
 
     // Charged to the device context's work budget.
     void Spend(uint64_t units);
@@ -51,7 +51,7 @@ using EmfHandlerTable = std::array<EmfHandler, kEmfRecordTypes>;
 void AddEmfStateHandlers(EmfHandlerTable& table);    // mapping, transforms, modes, objects
 void AddEmfDrawingHandlers(EmfHandlerTable& table);  // shapes, paths, clipping
 void AddEmfTextHandlers(EmfHandlerTable& table);
-void AddEmfBitmapHandlers(EmfHandlerTable& table);   // blits, DIBs, gradients
+void AddEmfBitmapHandlers(EmfHandlerTable& table);  // blits, DIBs, gradients
 
 // Shared readers of record fields.
 QRectF ReadRectL(ByteReader& r);

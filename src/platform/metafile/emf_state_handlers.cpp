@@ -87,9 +87,15 @@ LogBrush MakeBrush(uint32_t style, QColor color, uint32_t hatch) {
     LogBrush b;
     b.color = color;
     switch (style) {
-        case 1: b.kind = OutputBrush::Null; break;        // BS_NULL
-        case 2: b.kind = OutputBrush::Hatched; b.hatch = int(hatch); break;
-        default: b.kind = OutputBrush::Solid;
+        case 1:
+            b.kind = OutputBrush::Null;
+            break;  // BS_NULL
+        case 2:
+            b.kind = OutputBrush::Hatched;
+            b.hatch = int(hatch);
+            break;
+        default:
+            b.kind = OutputBrush::Solid;
     }
     return b;
 }
@@ -275,11 +281,20 @@ void ModifyWorldTransform(const EmfRecord& rec, EmfContext& c) {
     const QTransform x = ReadXForm(r);
     QTransform& world = c.dc.State().world;
     switch (r.U32()) {
-        case 1: world = QTransform(); break;         // MWT_IDENTITY
-        case 2: world = x * world; break;            // MWT_LEFTMULTIPLY: x applies first
-        case 3: world = world * x; break;            // MWT_RIGHTMULTIPLY
-        case 4: world = x; break;                    // MWT_SET
-        default: break;
+        case 1:
+            world = QTransform();
+            break;  // MWT_IDENTITY
+        case 2:
+            world = x * world;
+            break;  // MWT_LEFTMULTIPLY: x applies first
+        case 3:
+            world = world * x;
+            break;  // MWT_RIGHTMULTIPLY
+        case 4:
+            world = x;
+            break;  // MWT_SET
+        default:
+            break;
     }
 }
 
@@ -304,16 +319,26 @@ void AddEmfStateHandlers(EmfHandlerTable& t) {
         ByteReader r = rec.Params();
         c.dc.State().viewportOrg = ReadPointL(r);
     };
-    t[EMR_SCALEVIEWPORTEXTEX] = [](const EmfRecord& rec, EmfContext& c) { ScaleExtent(rec, c.dc.State().viewportExt); };
-    t[EMR_SCALEWINDOWEXTEX] = [](const EmfRecord& rec, EmfContext& c) { ScaleExtent(rec, c.dc.State().windowExt); };
+    t[EMR_SCALEVIEWPORTEXTEX] = [](const EmfRecord& rec, EmfContext& c) {
+        ScaleExtent(rec, c.dc.State().viewportExt);
+    };
+    t[EMR_SCALEWINDOWEXTEX] = [](const EmfRecord& rec, EmfContext& c) {
+        ScaleExtent(rec, c.dc.State().windowExt);
+    };
     t[EMR_SETMAPMODE] = [](const EmfRecord& rec, EmfContext& c) {
         const uint32_t mode = rec.Params().U32();
         if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) c.dc.State().mapMode = int(mode);
     };
-    t[EMR_SETBKMODE] = [](const EmfRecord& rec, EmfContext& c) { c.dc.State().bkMode = int(rec.Params().U32()); };
-    t[EMR_SETPOLYFILLMODE] = [](const EmfRecord& rec, EmfContext& c) { c.dc.State().fillMode = int(rec.Params().U32()); };
+    t[EMR_SETBKMODE] = [](const EmfRecord& rec, EmfContext& c) {
+        c.dc.State().bkMode = int(rec.Params().U32());
+    };
+    t[EMR_SETPOLYFILLMODE] = [](const EmfRecord& rec, EmfContext& c) {
+        c.dc.State().fillMode = int(rec.Params().U32());
+    };
     t[EMR_SETROP2] = [](const EmfRecord& rec, EmfContext& c) { c.dc.State().rop2 = int(rec.Params().U32()); };
-    t[EMR_SETTEXTALIGN] = [](const EmfRecord& rec, EmfContext& c) { c.dc.State().textAlign = rec.Params().U32(); };
+    t[EMR_SETTEXTALIGN] = [](const EmfRecord& rec, EmfContext& c) {
+        c.dc.State().textAlign = rec.Params().U32();
+    };
     t[EMR_SETTEXTCOLOR] = [](const EmfRecord& rec, EmfContext& c) {
         ByteReader r = rec.Params();
         c.dc.State().textColor = ReadColorRef(r);
@@ -336,7 +361,9 @@ void AddEmfStateHandlers(EmfHandlerTable& t) {
     t[EMR_SETWORLDTRANSFORM] = SetWorldTransform;
     t[EMR_MODIFYWORLDTRANSFORM] = ModifyWorldTransform;
     t[EMR_SELECTOBJECT] = SelectObject;
-    t[EMR_DELETEOBJECT] = [](const EmfRecord& rec, EmfContext& c) { c.dc.Objects().Delete(rec.Params().U32()); };
+    t[EMR_DELETEOBJECT] = [](const EmfRecord& rec, EmfContext& c) {
+        c.dc.Objects().Delete(rec.Params().U32());
+    };
     t[EMR_CREATEPEN] = CreatePen;
     t[EMR_EXTCREATEPEN] = ExtCreatePen;
     t[EMR_CREATEBRUSHINDIRECT] = CreateBrush;

@@ -6,8 +6,13 @@
 namespace metafile {
 namespace {
 
-enum : uint32_t { EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYTEXTOUTA = 96, EMR_POLYTEXTOUTW = 97,
-                  EMR_SMALLTEXTOUT = 108 };
+enum : uint32_t {
+    EMR_EXTTEXTOUTA = 83,
+    EMR_EXTTEXTOUTW = 84,
+    EMR_POLYTEXTOUTA = 96,
+    EMR_POLYTEXTOUTW = 97,
+    EMR_SMALLTEXTOUT = 108
+};
 
 constexpr uint32_t ETO_NO_RECT = 0x100;
 constexpr uint32_t ETO_SMALL_CHARS = 0x200;
@@ -40,7 +45,8 @@ void TextOut(const EmfRecord& rec, EmfContext& c, ByteReader& r, bool wide) {
     // (offset 0); the text then takes its font's own advances.
     std::vector<double> advances;
     const uint64_t per = (options & ETO_PDY) ? 8 : 4;
-    if (offDx >= 8 && chars > 0 && offDx <= rec.bytes.size() && uint64_t(chars) * per <= rec.bytes.size() - offDx) {
+    if (offDx >= 8 && chars > 0 && offDx <= rec.bytes.size() &&
+        uint64_t(chars) * per <= rec.bytes.size() - offDx) {
         ByteReader d(rec.Range(offDx, uint64_t(chars) * per));
         advances.reserve(chars);
         for (uint32_t i = 0; i < chars; ++i) {

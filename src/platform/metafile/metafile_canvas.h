@@ -33,16 +33,16 @@ struct OutputBrush {
     Kind kind = Solid;
     QColor color = Qt::white;
     Qt::BrushStyle hatch = Qt::HorPattern;
-    QImage pattern;            // Pattern: tiled from the output's origin
+    QImage pattern;                    // Pattern: tiled from the output's origin
     std::optional<QColor> background;  // hatch gaps are filled with it when set (opaque mode)
 };
 
 struct OutputFont {
     QString family;
-    double height = 0;   // output pixels; the em height, or the cell height when cellHeight
+    double height = 0;  // output pixels; the em height, or the cell height when cellHeight
     bool cellHeight = false;
-    double width = 0;    // average character width in output pixels; 0 for the font's own
-    int weight = 400;    // 100..900 as in the file
+    double width = 0;  // average character width in output pixels; 0 for the font's own
+    int weight = 400;  // 100..900 as in the file
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
@@ -51,14 +51,14 @@ struct OutputFont {
 // One run of text. Positions along the baseline are the text's own unless advances are given.
 struct TextRun {
     QString text;
-    QPointF origin;             // the reference point, output pixels
+    QPointF origin;  // the reference point, output pixels
     OutputFont font;
-    double angle = 0;           // degrees, counter-clockwise on the output
+    double angle = 0;              // degrees, counter-clockwise on the output
     std::vector<double> advances;  // output pixels from each character to the next
     QColor color = Qt::black;
     std::optional<QColor> background;  // opaque mode: the text's box is filled with it
-    unsigned align = 0;         // TA_* bits: horizontal (0 left, 2 right, 6 centre), vertical
-                                // (0 top, 8 bottom, 24 baseline)
+    unsigned align = 0;                // TA_* bits: horizontal (0 left, 2 right, 6 centre), vertical
+                                       // (0 top, 8 bottom, 24 baseline)
 };
 
 // Raster operations on pixels; the player maps the file's codes onto these.

@@ -12,12 +12,14 @@ namespace {
 
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr size_t kEmfMinHeader = 88;            // the header's fields up to szlMillimeters
+constexpr size_t kEmfMinHeader = 88;               // the header's fields up to szlMillimeters
 constexpr size_t kEmfHeaderWithMicrometres = 108;  // with both extensions, up to szlMicrometers
 constexpr size_t kPlaceableHeader = 22;
 constexpr size_t kWmfHeader = 18;
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic(kMetafileNotValid); }
+[[noreturn]] void Invalid() {
+    throw EInvalidGraphic(kMetafileNotValid);
+}
 
 // Sizes round to the nearest pixel, halves away from zero: length × 96 / unitsPerInch.
 // The products are 64-bit, so no 32-bit extent can overflow them.
@@ -60,8 +62,9 @@ MetafileInfo ReadEnhanced(std::span<const uint8_t> bytes) {
     if (int64_t(fr) > fl && int64_t(fb) > ft) {
         info.width = ToPixels(int64_t(fr) - fl, 2540);
         info.height = ToPixels(int64_t(fb) - ft, 2540);
-        info.deviceBox = QRectF(QPointF(fl * info.pixelsPerMm.width() / 100, ft * info.pixelsPerMm.height() / 100),
-                                QPointF(fr * info.pixelsPerMm.width() / 100, fb * info.pixelsPerMm.height() / 100));
+        info.deviceBox =
+            QRectF(QPointF(fl * info.pixelsPerMm.width() / 100, ft * info.pixelsPerMm.height() / 100),
+                   QPointF(fr * info.pixelsPerMm.width() / 100, fb * info.pixelsPerMm.height() / 100));
     } else {
         // The bounds are inclusive device pixels, taken as screen pixels.
         if (int64_t(br) < bl || int64_t(bb) < bt) Invalid();

@@ -15,10 +15,10 @@ enum class MetafileKind { Enhanced, Placeable };
 
 struct MetafileInfo {
     MetafileKind kind = MetafileKind::Enhanced;
-    int width = 0;   // screen pixels at 96 per inch
+    int width = 0;  // screen pixels at 96 per inch
     int height = 0;
-    size_t length = 0;        // bytes that belong to the metafile (EMF: the header's length)
-    size_t firstRecord = 0;   // offset of the first record after the header(s)
+    size_t length = 0;       // bytes that belong to the metafile (EMF: the header's length)
+    size_t firstRecord = 0;  // offset of the first record after the header(s)
     // EMF: the picture's box in device units (its frame, or its bounds when the frame is
     // empty), and the device's pixels per millimetre.
     QRectF deviceBox;

@@ -13,17 +13,32 @@ namespace {
 // without such a twin, a close sans-serif), so that text takes the room its file measured.
 void InstallSubstitutes() {
     static const bool installed = [] {
-        const struct { const char* from; const char* to; } kPairs[] = {
-            {"Arial", "Liberation Sans"}, {"Helvetica", "Liberation Sans"},
-            {"Arial Narrow", "Liberation Sans Narrow"}, {"MS Sans Serif", "Liberation Sans"},
-            {"Microsoft Sans Serif", "Liberation Sans"}, {"System", "Liberation Sans"},
-            {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-            {"MS Serif", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
-            {"Courier", "Liberation Mono"}, {"Fixedsys", "Liberation Mono"},
-            {"Consolas", "DejaVu Sans Mono"}, {"Lucida Console", "DejaVu Sans Mono"},
-            {"Calibri", "Carlito"}, {"Cambria", "Caladea"}, {"Tahoma", "DejaVu Sans"},
-            {"Verdana", "DejaVu Sans"}, {"Segoe UI", "DejaVu Sans"}, {"Symbol", "DejaVu Sans"},
-            {"sans-serif", "Liberation Sans"}, {"serif", "Liberation Serif"},
+        const struct {
+            const char* from;
+            const char* to;
+        } kPairs[] = {
+            {"Arial", "Liberation Sans"},
+            {"Helvetica", "Liberation Sans"},
+            {"Arial Narrow", "Liberation Sans Narrow"},
+            {"MS Sans Serif", "Liberation Sans"},
+            {"Microsoft Sans Serif", "Liberation Sans"},
+            {"System", "Liberation Sans"},
+            {"Times New Roman", "Liberation Serif"},
+            {"Times", "Liberation Serif"},
+            {"MS Serif", "Liberation Serif"},
+            {"Courier New", "Liberation Mono"},
+            {"Courier", "Liberation Mono"},
+            {"Fixedsys", "Liberation Mono"},
+            {"Consolas", "DejaVu Sans Mono"},
+            {"Lucida Console", "DejaVu Sans Mono"},
+            {"Calibri", "Carlito"},
+            {"Cambria", "Caladea"},
+            {"Tahoma", "DejaVu Sans"},
+            {"Verdana", "DejaVu Sans"},
+            {"Segoe UI", "DejaVu Sans"},
+            {"Symbol", "DejaVu Sans"},
+            {"sans-serif", "Liberation Sans"},
+            {"serif", "Liberation Serif"},
             {"monospace", "Liberation Mono"},
         };
         for (const auto& p : kPairs) QFont::insertSubstitution(p.from, p.to);
@@ -74,22 +89,39 @@ std::optional<QColor> PainterCanvas::Compose(RasterOp op) {
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     std::optional<QColor> colour;
     switch (op) {
-        case RasterOp::Xor: mode = QPainter::RasterOp_SourceXorDestination; break;
-        case RasterOp::And: mode = QPainter::RasterOp_SourceAndDestination; break;
-        case RasterOp::Or: mode = QPainter::RasterOp_SourceOrDestination; break;
-        case RasterOp::NotCopy: mode = QPainter::RasterOp_NotSource; break;
-        case RasterOp::NotDest: mode = QPainter::RasterOp_NotDestination; break;
-        case RasterOp::Black: colour = QColor(Qt::black); break;
-        case RasterOp::White: colour = QColor(Qt::white); break;
-        default: break;
+        case RasterOp::Xor:
+            mode = QPainter::RasterOp_SourceXorDestination;
+            break;
+        case RasterOp::And:
+            mode = QPainter::RasterOp_SourceAndDestination;
+            break;
+        case RasterOp::Or:
+            mode = QPainter::RasterOp_SourceOrDestination;
+            break;
+        case RasterOp::NotCopy:
+            mode = QPainter::RasterOp_NotSource;
+            break;
+        case RasterOp::NotDest:
+            mode = QPainter::RasterOp_NotDestination;
+            break;
+        case RasterOp::Black:
+            colour = QColor(Qt::black);
+            break;
+        case RasterOp::White:
+            colour = QColor(Qt::white);
+            break;
+        default:
+            break;
     }
     painter_.setCompositionMode(mode);
     return colour;
 }
 
 void PainterCanvas::SetClip(const std::optional<QPainterPath>& clip) {
-    if (clip) painter_.setClipPath(*clip);
-    else painter_.setClipping(false);
+    if (clip)
+        painter_.setClipPath(*clip);
+    else
+        painter_.setClipping(false);
 }
 
 void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted, RasterOp op) {
@@ -148,13 +180,21 @@ void PainterCanvas::DrawText(const TextRun& run) {
     }
     double x = 0, y = 0;
     switch (run.align & 6) {
-        case 6: x = -total / 2; break;  // TA_CENTER
-        case 2: x = -total; break;      // TA_RIGHT
-        default: break;
+        case 6:
+            x = -total / 2;
+            break;  // TA_CENTER
+        case 2:
+            x = -total;
+            break;  // TA_RIGHT
+        default:
+            break;
     }
-    if ((run.align & 24) == 24) y = 0;             // TA_BASELINE
-    else if (run.align & 8) y = -fm.descent();     // TA_BOTTOM
-    else y = fm.ascent();                          // TA_TOP
+    if ((run.align & 24) == 24)
+        y = 0;  // TA_BASELINE
+    else if (run.align & 8)
+        y = -fm.descent();  // TA_BOTTOM
+    else
+        y = fm.ascent();  // TA_TOP
 
     painter_.save();
     painter_.translate(run.origin);
@@ -177,7 +217,8 @@ void PainterCanvas::DrawText(const TextRun& run) {
     painter_.restore();
 }
 
-void PainterCanvas::DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target, RasterOp op) {
+void PainterCanvas::DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target,
+                              RasterOp op) {
     if (op == RasterOp::Nop || target.size() < 3 || source.width() <= 0 || source.height() <= 0) return;
     Compose(op);
     const QPointF o = target[0], u = target[1] - target[0], v = target[2] - target[0];

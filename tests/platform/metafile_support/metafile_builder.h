@@ -12,7 +12,10 @@ namespace mftest {
 
 class Bytes {
 public:
-    Bytes& U8(uint8_t v) { data.push_back(v); return *this; }
+    Bytes& U8(uint8_t v) {
+        data.push_back(v);
+        return *this;
+    }
     Bytes& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
     Bytes& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
     Bytes& S16(int16_t v) { return U16(uint16_t(v)); }
@@ -34,12 +37,30 @@ public:
 
 // EMF record numbers used by the tests.
 enum : uint32_t {
-    EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_SETMAPMODE = 17, EMR_SETBKMODE = 18, EMR_SETTEXTALIGN = 22,
-    EMR_SETTEXTCOLOR = 24, EMR_MOVETOEX = 27, EMR_INTERSECTCLIPRECT = 30, EMR_SAVEDC = 33,
-    EMR_RESTOREDC = 34, EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39,
-    EMR_RECTANGLE = 43, EMR_LINETO = 54, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61,
-    EMR_FILLPATH = 62, EMR_STROKEPATH = 64, EMR_STRETCHDIBITS = 81, EMR_EXTCREATEFONTINDIRECTW = 82,
-    EMR_EXTTEXTOUTW = 84, EMR_EXTCREATEPEN = 95,
+    EMR_POLYGON = 3,
+    EMR_POLYLINE = 4,
+    EMR_SETMAPMODE = 17,
+    EMR_SETBKMODE = 18,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_MOVETOEX = 27,
+    EMR_INTERSECTCLIPRECT = 30,
+    EMR_SAVEDC = 33,
+    EMR_RESTOREDC = 34,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_RECTANGLE = 43,
+    EMR_LINETO = 54,
+    EMR_BEGINPATH = 59,
+    EMR_ENDPATH = 60,
+    EMR_CLOSEFIGURE = 61,
+    EMR_FILLPATH = 62,
+    EMR_STROKEPATH = 64,
+    EMR_STRETCHDIBITS = 81,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_EXTTEXTOUTW = 84,
+    EMR_EXTCREATEPEN = 95,
 };
 
 // EXTCREATEFONTINDIRECTW's parameters: slot, a LOGFONTW (height, width, escapement,
@@ -94,7 +115,8 @@ public:
     EmfBuilder& Rectangle(int32_t l, int32_t t, int32_t r, int32_t b) {
         return Record(EMR_RECTANGLE, Bytes().Rect(l, t, r, b));
     }
-    EmfBuilder& Polygon(std::initializer_list<std::pair<int32_t, int32_t>> points, uint32_t type = EMR_POLYGON) {
+    EmfBuilder& Polygon(std::initializer_list<std::pair<int32_t, int32_t>> points,
+                        uint32_t type = EMR_POLYGON) {
         Bytes b;
         b.Rect(0, 0, 0, 0).U32(uint32_t(points.size()));
         for (auto [x, y] : points) b.S32(x).S32(y);
@@ -111,14 +133,14 @@ public:
         Bytes file;
         const int32_t fr = frameRight_ ? frameRight_ : width_ * 2540 / 96;
         const int32_t fb = frameBottom_ ? frameBottom_ : height_ * 2540 / 96;
-        file.U32(1).U32(88);                        // EMR_HEADER, its size
-        file.Rect(0, 0, width_ - 1, height_ - 1);   // bounds, inclusive device pixels
-        file.Rect(0, 0, fr, fb);                    // frame, 0.01 mm
-        file.U32(0x464D4520).U32(0x10000);          // " EMF", version
-        file.U32(0).U32(0);                         // length and record count, set below
-        file.U16(16).U16(0);                        // handles, reserved
-        file.U32(0).U32(0).U32(0);                  // no description, no palette
-        file.S32(960).S32(960).S32(254).S32(254);   // device: 960 pixels in 254 mm
+        file.U32(1).U32(88);                       // EMR_HEADER, its size
+        file.Rect(0, 0, width_ - 1, height_ - 1);  // bounds, inclusive device pixels
+        file.Rect(0, 0, fr, fb);                   // frame, 0.01 mm
+        file.U32(0x464D4520).U32(0x10000);         // " EMF", version
+        file.U32(0).U32(0);                        // length and record count, set below
+        file.U16(16).U16(0);                       // handles, reserved
+        file.U32(0).U32(0).U32(0);                 // no description, no palette
+        file.S32(960).S32(960).S32(254).S32(254);  // device: 960 pixels in 254 mm
         for (const auto& r : records_) file.Append(r);
         file.U32(14).U32(20).U32(0).U32(16).U32(20);  // EMR_EOF: no palette
         file.Put32(48, uint32_t(file.data.size()));

@@ -28,12 +28,14 @@ public:
         clip_ = clip;
         Add(Call::Clip).clip = clip;
     }
-    void StrokePath(const QPainterPath& path, const metafile::OutputPen& pen, metafile::RasterOp op) override {
+    void StrokePath(const QPainterPath& path, const metafile::OutputPen& pen,
+                    metafile::RasterOp op) override {
         Add(Call::Stroke).path = path;
         calls.back().pen = pen;
         calls.back().op = op;
     }
-    void FillPath(const QPainterPath& path, const metafile::OutputBrush& brush, metafile::RasterOp op) override {
+    void FillPath(const QPainterPath& path, const metafile::OutputBrush& brush,
+                  metafile::RasterOp op) override {
         Add(Call::Fill).path = path;
         calls.back().brush = brush;
         calls.back().op = op;
