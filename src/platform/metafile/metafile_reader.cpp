@@ -96,7 +96,7 @@ MetafileInfo ReadPlaceable(std::span<const uint8_t> bytes) {
     r.U32();  // size in words
     MetafileInfo info;
     info.kind = MetafileKind::Placeable;
-    info.objectCount = r.U16();
+    r.U16();  // the number of objects: the player keeps its own table
     info.length = bytes.size();
     info.firstRecord = kPlaceableHeader + kWmfHeader;
     info.width = ToPixels(int64_t(right) - left, inch);

@@ -23,9 +23,8 @@ struct MetafileInfo {
     // empty), and the device's pixels per millimetre.
     QRectF deviceBox;
     QSizeF pixelsPerMm{96 / 25.4, 96 / 25.4};
-    // Placeable WMF: the bounding box in logical units and the object count of its header.
+    // Placeable WMF: the bounding box in logical units.
     QRectF logicalBox;
-    uint32_t objectCount = 0;
 };
 
 // The content decides: more than 100 bytes, a first record of type 1 and " EMF" at offset 40.
