@@ -1009,4 +1009,15 @@ void DeviceContext::Image(const QImage& image, const QRectF& source, const QPoly
     Draw().DrawImage(image, src, target, op);
 }
 
+std::vector<QRgb> ReadPaletteEntries(ByteReader& r, uint32_t count) {
+    if (count > r.Remaining() / 4) throw EReadError();
+    std::vector<QRgb> colors(count);
+    for (QRgb& each : colors) {
+        const uint8_t red = r.U8(), green = r.U8(), blue = r.U8();
+        r.U8();
+        each = qRgb(red, green, blue);
+    }
+    return colors;
+}
+
 }  // namespace metafile

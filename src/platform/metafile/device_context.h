@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/formats/byte_reader.h"
 #include "platform/metafile/metafile_canvas.h"
 
 namespace metafile {
@@ -107,6 +108,10 @@ struct Region {
 struct LogPalette {
     std::shared_ptr<std::vector<QRgb>> colors;
 };
+
+// Reads `count` PALETTEENTRY records (red, green, blue, flags) of a palette record.
+std::vector<QRgb> ReadPaletteEntries(ByteReader& r, uint32_t count);
+
 struct OtherObject {};
 
 using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Region, LogPalette, OtherObject>;

@@ -226,18 +226,6 @@ void CreateFont(const EmfRecord& rec, EmfContext& c) {
     Store(c, index, f);
 }
 
-// PALETTEENTRY: red, green, blue, flags.
-std::vector<QRgb> ReadPaletteEntries(ByteReader& r, uint32_t count) {
-    if (count > r.Remaining() / 4) throw EReadError();
-    std::vector<QRgb> colors(count);
-    for (QRgb& each : colors) {
-        const uint8_t red = r.U8(), green = r.U8(), blue = r.U8();
-        r.U8();
-        each = qRgb(red, green, blue);
-    }
-    return colors;
-}
-
 // CREATEPALETTE: slot, then a LOGPALETTE (version 0x300, entry count, the entries).
 void CreatePalette(const EmfRecord& rec, EmfContext& c) {
     ByteReader r = rec.Params();

@@ -79,18 +79,6 @@ void CreateDibPatternBrush(const WmfRecord& rec, WmfContext& c) {
     Add(c, b);
 }
 
-// PALETTEENTRY: red, green, blue, flags.
-std::vector<QRgb> ReadPaletteEntries(ByteReader& r, uint16_t count) {
-    if (count > r.Remaining() / 4) throw EReadError();
-    std::vector<QRgb> colors(count);
-    for (QRgb& each : colors) {
-        const uint8_t red = r.U8(), green = r.U8(), blue = r.U8();
-        r.U8();
-        each = qRgb(red, green, blue);
-    }
-    return colors;
-}
-
 // CREATEPALETTE: a palette object of start (0x300 here), count and entries.
 void CreatePalette(const WmfRecord& rec, WmfContext& c) {
     LogPalette palette{std::make_shared<std::vector<QRgb>>()};
