@@ -9,6 +9,8 @@
 //   PlainDecodeFresh      the yardstick: libjpeg's FLOAT decode of the same file into a freshly
 //                         malloc'd 32-bit buffer (the system's default page policy)
 //   PlainDecodeReused     the same decode into a buffer that was written before
+//   FirstLoadToPaintAskingHugePages  the first load with the bitmap's memory asked for with huge
+//                         pages, which the program does not do
 // Then prints the ratios against the yardstick and the huge pages the loaded picture got.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,18 +134,22 @@ void Press(TImage& image) {
 
 void Report(benchmark::State& state, const std::function<Measured()>& measure, const char* extra = nullptr) {
     double sum = 0;
+    double slowest = 0;
     for (auto _ : state) {
         const Measured m = InFreshProcess(measure);
         state.SetIterationTime(m.seconds);
         sum += m.extra;
+        slowest = std::max(slowest, m.seconds);
     }
     if (extra) state.counters[extra] = sum / double(state.iterations());
+    state.counters["slowest_ms"] = slowest * 1000;
 }
 
-void BM_FirstLoadToPaint(benchmark::State& state) {
+void FirstLoadToPaint(benchmark::State& state, bool askForHugePages) {
     Report(
         state,
-        [] {
+        [askForHugePages] {
+            AskForHugePages(askForHugePages);
             RegisterPictureKinds();
             TImage image("Image1");
             const auto start = Clock::now();
@@ -151,6 +158,16 @@ void BM_FirstLoadToPaint(benchmark::State& state) {
             return Measured{seconds, double(AnonHugeKiB()) / 1024};
         },
         "huge_MiB");
+}
+
+void BM_FirstLoadToPaint(benchmark::State& state) {
+    FirstLoadToPaint(state, false);
+}
+
+// The same with the bitmap's memory asked for with huge pages (MADV_HUGEPAGE), which the
+// program does not do: this shows what that would cost or save on the machine at hand.
+void BM_FirstLoadToPaintAskingHugePages(benchmark::State& state) {
+    FirstLoadToPaint(state, true);
 }
 
 void BM_FirstPressAfterLoad(benchmark::State& state) {
@@ -226,6 +243,7 @@ void BM_PlainDecodeReused(benchmark::State& state) {
 FRESH_PROCESS(BM_PlainDecodeFresh);
 FRESH_PROCESS(BM_PlainDecodeReused);
 FRESH_PROCESS(BM_FirstLoadToPaint);
+FRESH_PROCESS(BM_FirstLoadToPaintAskingHugePages);
 FRESH_PROCESS(BM_FirstPressAfterLoad);
 FRESH_PROCESS(BM_RepeatedPress);
 
@@ -249,6 +267,9 @@ int main(int argc, char** argv) {
     if (ms["BM_PlainDecodeFresh"] > 0 && ms["BM_FirstLoadToPaint"] > 0) {
         std::printf("\nfirst load to paint / plain decode into fresh memory: %5.2f  (goal <= 1.2)\n",
                     ms["BM_FirstLoadToPaint"] / ms["BM_PlainDecodeFresh"]);
+        if (ms["BM_FirstLoadToPaintAskingHugePages"] > 0)
+            std::printf("the same, memory asked for with huge pages:           %5.2f\n",
+                        ms["BM_FirstLoadToPaintAskingHugePages"] / ms["BM_PlainDecodeFresh"]);
         std::printf("plain decode: fresh / reused memory:                  %5.2f\n",
                     ms["BM_PlainDecodeFresh"] / ms["BM_PlainDecodeReused"]);
         std::printf("first press after the load / repeated press:          %5.2f\n",

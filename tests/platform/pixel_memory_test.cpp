@@ -50,17 +50,22 @@ TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
     DropSparePixelMemory();
     PixelBuffer small((size_t{2} << 20) - 4096);
     EXPECT_FALSE(PixelMemoryUsesHugePages(small.data(), small.capacity()));
-    for (int i = 0; i < 4; ++i) {  // whatever address the system hands out first
-        PixelBuffer large((size_t{3} << 20) + size_t(i) * 12345);
-        EXPECT_TRUE(PixelMemoryUsesHugePages(large.data(), large.capacity()));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % (size_t{2} << 20), 0u);
-        std::ifstream policy("/sys/kernel/mm/transparent_hugepage/enabled");
-        if (policy) {
-            EXPECT_NE(MappingFlags(large.data()).find(" hg"), std::string::npos)
-                << "the block was not asked for with huge pages: " << MappingFlags(large.data());
+    const bool policy = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
+    for (const bool ask : {false, true}) {
+        AskForHugePages(ask);
+        for (int i = 0; i < 4; ++i) {  // whatever address the system hands out first
+            DropSparePixelMemory();    // so that each block is newly mapped
+            PixelBuffer large((size_t{3} << 20) + size_t(i) * 12345);
+            EXPECT_TRUE(PixelMemoryUsesHugePages(large.data(), large.capacity()));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % (size_t{2} << 20), 0u);
+            if (policy) {
+                EXPECT_EQ(MappingFlags(large.data()).find(" hg") != std::string::npos, ask)
+                    << "asked: " << ask << ", " << MappingFlags(large.data());
+            }
         }
-        DropSparePixelMemory();
     }
+    AskForHugePages(false);
+    DropSparePixelMemory();
 }
 
 // Pictures of ever-changing sizes, with small blocks that stay alive between them (as the

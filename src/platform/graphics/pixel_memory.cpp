@@ -18,9 +18,15 @@ constexpr size_t kSpareMinimum = size_t{1} << 20;
 // Blocks from this size on are mapped from the system directly and unmapped when freed, so a
 // picture of a new size never leaves a hole of the old one's size in the allocator's heap.
 constexpr size_t kMapMinimum = size_t{256} << 10;
-// Blocks from this size on are placed on huge-page boundaries and asked for with huge pages:
-// one fault then brings in 2 MiB instead of 4 KiB.
+// Blocks from this size on are placed on huge-page boundaries, so that where the system gives
+// huge pages to every mapping, one fault brings in 2 MiB instead of 4 KiB.
 constexpr size_t kHugePage = size_t{2} << 20;
+
+// Whether blocks on huge-page boundaries are also asked for with huge pages (MADV_HUGEPAGE).
+// Not by default: under the kernel's usual setting (defrag "madvise") a fault in such a block
+// waits until the kernel has found, or compacted, and zeroed a free 2 MiB block, and a picture's
+// first load was then often slower, at times by seconds (bench/first_load measures both ways).
+bool askForHugePages = false;
 
 size_t MappedLength(size_t bytes) {
     const size_t unit = bytes >= kHugePage ? kHugePage : size_t{4096};
@@ -45,7 +51,7 @@ uint8_t* Allocate(size_t bytes) {
     const uintptr_t tail = start + length + kHugePage - (aligned + length);
     if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
     // Where the system offers no huge pages this fails, and the block has ordinary ones.
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    if (askForHugePages) madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
     return reinterpret_cast<uint8_t*>(aligned);
 }
 
@@ -76,6 +82,10 @@ void DropSparePixelMemory() {
 
 bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity) {
     return capacity >= kHugePage && reinterpret_cast<uintptr_t>(data) % kHugePage == 0;
+}
+
+void AskForHugePages(bool ask) {
+    askForHugePages = ask;
 }
 
 void MapLargeBlocksDirectly() {

@@ -4,8 +4,8 @@
 // button press makes a new bitmap of the picture's size. So the buffer of a released bitmap is
 // kept as one spare and handed to the next bitmap that fits it; the spare is dropped when a
 // smaller picture would leave most of it unused, so kept memory shrinks with the picture.
-// Large buffers are mapped from the system directly (huge pages from 2 MiB on), so pictures of
-// changing sizes never fragment the allocator's heap.
+// Large buffers are mapped from the system directly (on huge-page boundaries from 2 MiB on), so
+// pictures of changing sizes never fragment the allocator's heap.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +44,11 @@ size_t SparePixelMemory();
 // Gives the kept memory back to the system.
 void DropSparePixelMemory();
 // Whether a block of pixel memory was laid out for huge pages (2 MiB and more, on a huge-page
-// boundary, asked for with huge pages; whether the system grants them is its own choice).
+// boundary; whether the system grants them is its own choice).
 bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity);
+// Whether blocks laid out for huge pages are also asked for with them (off unless set; the
+// first-load benchmark compares both).
+void AskForHugePages(bool ask);
 // Makes the allocator map every large block (Qt's images too) directly from the system and
 // give it back when freed, with a fixed threshold. Called once at start.
 void MapLargeBlocksDirectly();
