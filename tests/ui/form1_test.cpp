@@ -389,16 +389,17 @@ void PrintTo(const LoadFailure& c, std::ostream* os) {
     *os << c.file;
 }
 
-// The style caches the dialog's controls under keys of the dialog's own palette: kept, they
-// would pile up with every dialog until the cache is full.
-TEST_F(Form1Test, PixmapsCachedWhileTheOpenDialogIsUpGoWithIt) {
+// The style caches what it draws under keys of each dialog's own palette: kept, those entries
+// (and, once dropped, their keys) would pile up with every dialog shown. Nothing may stay in
+// Qt's shared pixmap cache, before or after a dialog.
+TEST_F(Form1Test, NoPixmapStaysInTheSharedCacheAroundTheOpenDialog) {
     ShowActive();
     QPixmap marker(64, 64);
     marker.fill(Qt::red);
-    ASSERT_TRUE(QPixmapCache::insert("marker", marker));
-    Load(std::nullopt);
     QPixmap found;
-    EXPECT_FALSE(QPixmapCache::find("marker", &found));
+    EXPECT_FALSE(QPixmapCache::insert("marker", marker) && QPixmapCache::find("marker", &found));
+    Load(std::nullopt);
+    EXPECT_FALSE(QPixmapCache::insert("marker", marker) && QPixmapCache::find("marker", &found));
 }
 
 class LoadFailureTest : public Form1Test, public ::testing::WithParamInterface<LoadFailure> {};

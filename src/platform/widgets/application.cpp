@@ -1,6 +1,7 @@
 #include "platform/widgets/application.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QSettings>
 #include <QWidget>
 
@@ -24,6 +25,14 @@ TApplication::TApplication(QString title) : title_(std::move(title)) {
     // those writes fail silently and leaves nothing to read back.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+
+    // Qt's shared pixmap cache keeps nothing. The style caches what it draws under keys that
+    // name the palette's identity, and Qt gives each new dialog's widgets a palette of a new
+    // identity: entries of a closed dialog are never used again and stay until the cache's
+    // 10 MB are full, and even emptying the cache leaves their keys behind, so each dialog
+    // and box shown added a few kilobytes for good. A pixmap the cache refuses is drawn anew,
+    // and what this program's windows draw is small and quick to draw.
+    QPixmapCache::setCacheLimit(0);
 
     ApplyApplicationLook();
     // Closing the main window ends the program through Terminate, not because the last window

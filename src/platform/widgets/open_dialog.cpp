@@ -13,7 +13,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -115,17 +114,9 @@ void FitColumns(QFileDialog& dialog) {
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
-// The style draws the dialog's controls through pixmaps it caches under keys that name the
-// palette's identity, which is new with every dialog: after the dialog those entries are never
-// used again, yet they stay until the cache's 10 MB are full. They go when the dialog does.
-struct DropDialogPixmaps {
-    ~DropDialogPixmaps() { QPixmapCache::clear(); }
-};
-
 }  // namespace
 
 bool TOpenDialog::Execute() {
-    const DropDialogPixmaps dropPixmaps;  // destroyed after the dialog below
     // Qt's own dialog, not the desktop's, so that it behaves the same everywhere. AnyFile
     // accepts a typed name of a file that does not exist; the load then reports it.
     QFileDialog dialog(owner_);
