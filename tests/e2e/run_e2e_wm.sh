@@ -54,6 +54,8 @@ wait_for() {
 
 xvfb_start 1024x768x24 || { echo "FAIL: no X server answered"; exit 1; }
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
+# In the sanitizer build: the leaks of libraries that are not ours, as the other tests see them.
+export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 
