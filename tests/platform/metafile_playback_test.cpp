@@ -395,3 +395,58 @@ TEST(EmfDeviceSize, MicrometresOfTheSecondHeaderExtensionGovernTheScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Text that needs its whole line shaped ----
+
+// GDI's text output hands a whole line of a complex script to its shaping modules, which put
+// right-to-left characters in their visual order and join them ("Complex Scripts" in the GDI
+// reference: ExtTextOut reorders and shapes the characters of a line given at once). Hebrew
+// alef then bet, in the string's order, reads right to left: bet stands leftmost, at the
+// reference point, and alef to its right. Drawn one character at a time, alef would stand
+// there instead. Each glyph is compared with the same letter drawn alone at the reference.
+TEST(ComplexScriptText, RightToLeftCharactersStandInTheirVisualOrder) {
+    auto draw = [](const std::u16string& text, const std::vector<int32_t>& dx, uint32_t align) {
+        return Render(EmfBuilder(96, 48)
+                          .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -24, u"DejaVu Sans"))
+                          .Select(1)
+                          .Record(EMR_SETBKMODE, Bytes().U32(1))  // transparent
+                          .Record(EMR_SETTEXTALIGN, Bytes().U32(align))
+                          .Record(EMR_EXTTEXTOUTW, TextRecord(10, 36, text, dx))
+                          .Build());
+    };
+    // The columns holding ink, and whether two renderings agree in a band of columns.
+    auto inked = [](const Pixels& p, int x) {
+        for (int y = 0; y < 48; ++y)
+            if (p.At(x, y) != kWhite) return true;
+        return false;
+    };
+    auto sameIn = [](const Pixels& a, const Pixels& b, int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < 48; ++y)
+                if (a.At(x, y) != b.At(x, y)) return false;
+        return true;
+    };
+    constexpr uint32_t kBaseline = 24, kRtlReading = 256;
+    for (const uint32_t align : {kBaseline, kBaseline | kRtlReading}) {
+        SCOPED_TRACE(align);
+        const auto line = draw(u"\u05D0\u05D1", {16, 16}, align);  // alef, bet
+        const auto bet = draw(u"\u05D1", {16}, align);
+        const auto alef = draw(u"\u05D0", {16}, align);
+        int betStart = 0;
+        while (betStart < 96 && !inked(*bet, betStart)) ++betStart;
+        int betEnd = betStart;
+        while (betEnd < 96 && inked(*bet, betEnd)) ++betEnd;
+        ASSERT_GT(betEnd, betStart + 4) << "no glyph for bet";
+        EXPECT_LT(betStart, 14);  // at the reference point
+        EXPECT_TRUE(sameIn(*line, *bet, 0, betEnd));
+        EXPECT_FALSE(sameIn(*line, *alef, 0, betEnd));
+        // Alef follows to the right of bet.
+        int inkRight = 0;
+        for (int x = betEnd + 1; x < 96; ++x) inkRight += inked(*line, x);
+        EXPECT_GT(inkRight, 3);
+    }
+}
+
+}  // namespace

@@ -930,7 +930,8 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     run.origin = t.map(reference);
     run.color = state_.textColor;
     if (state_.bkMode == OPAQUE) run.background = state_.bkColor;
-    run.align = state_.textAlign & ~unsigned(TA_UPDATECP);
+    run.align = state_.textAlign & ~unsigned(TA_UPDATECP | TA_RTLREADING);
+    run.rightToLeft = (state_.textAlign & TA_RTLREADING) || (options & ETO_RTLREADING);
     run.font.family = lf.face;
     run.font.height = std::fabs(double(lf.height)) * ScaleY();
     run.font.cellHeight = lf.height > 0;

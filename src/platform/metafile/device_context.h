@@ -61,7 +61,8 @@ enum TextAlignBits : unsigned {
     TA_RIGHT = 2,
     TA_CENTER = 6,
     TA_BOTTOM = 8,
-    TA_BASELINE = 24
+    TA_BASELINE = 24,
+    TA_RTLREADING = 256
 };
 // Hatch styles past HS_DIAGCROSS (5): solid colours.
 enum HatchStyle {
@@ -72,7 +73,7 @@ enum HatchStyle {
     HS_SOLIDBKCLR,
     HS_DITHEREDBKCLR
 };
-enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_PDY = 0x2000 };
+enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_RTLREADING = 0x80, ETO_PDY = 0x2000 };
 
 struct LogPen {
     uint32_t style = 0;  // PS_* style, end cap, join and type bits

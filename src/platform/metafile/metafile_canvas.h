@@ -59,6 +59,7 @@ struct TextRun {
     std::optional<QColor> background;  // opaque mode: the text's box is filled with it
     unsigned align = 0;                // TA_* bits: horizontal (0 left, 2 right, 6 centre), vertical
                                        // (0 top, 8 bottom, 24 baseline)
+    bool rightToLeft = false;          // the line's own reading order is right to left
 };
 
 // Raster operations on pixels; the player maps the file's codes onto these.

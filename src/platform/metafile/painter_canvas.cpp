@@ -52,6 +52,26 @@ int PixelSize(double pixels) {
     return std::clamp(SaturatingCast<int>(std::round(pixels)), 1, 10000);
 }
 
+// Whether the text needs its whole line to be shaped: right-to-left characters, whose order on
+// the line is not their order in the string, and combining marks, which join the character
+// before them. Such a line cannot be drawn character by character.
+bool NeedsShaping(const QString& text) {
+    for (const QChar ch : text) {
+        switch (ch.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+                return true;
+            default:
+                break;
+        }
+        if (ch.isMark()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QFont MakeFont(const OutputFont& wanted) {
@@ -166,10 +186,12 @@ void PainterCanvas::DrawText(const TextRun& run) {
     Compose(RasterOp::Copy);
     const QFont font = MakeFont(run.font);
     const QFontMetricsF fm(font);
-    // Where each character starts along the baseline.
+    // Where each character starts along the baseline. A line that needs shaping is laid out
+    // whole, reordered and shaped, at its font's own advances; the advances given for its
+    // characters are not applied one by one.
     std::vector<double> starts;
     double total = 0;
-    const bool given = run.advances.size() == size_t(run.text.size());
+    const bool given = run.advances.size() == size_t(run.text.size()) && !NeedsShaping(run.text);
     if (given) {
         for (double a : run.advances) {
             starts.push_back(total);
@@ -203,6 +225,7 @@ void PainterCanvas::DrawText(const TextRun& run) {
         painter_.fillRect(QRectF(x, y - fm.ascent(), total, fm.ascent() + fm.descent()), *run.background);
     painter_.setFont(font);
     painter_.setPen(run.color);
+    painter_.setLayoutDirection(run.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     if (given) {
         for (qsizetype i = 0; i < run.text.size(); ++i) {
             // A surrogate pair is one glyph drawn at its first unit's place.
