@@ -17,6 +17,7 @@ namespace {
 using namespace mftest;
 
 enum : uint32_t {
+    EMR_SETROP2 = 20,
     EMR_SETBKCOLOR = 25,
     EMR_SELECTPALETTE = 48,
     EMR_CREATEPALETTE = 49,
@@ -28,6 +29,7 @@ enum : uint32_t {
 enum : uint16_t {
     META_SETTEXTCOLOR = 0x0209,
     META_SETBKCOLOR = 0x0201,
+    META_SETROP2 = 0x0104,
     META_SETPALENTRIES = 0x0037,
     META_CREATEPENINDIRECT = 0x02FA,
     META_CREATEBRUSHINDIRECT = 0x02FC,
@@ -113,6 +115,82 @@ TEST_P(SolidHatch, PaintsTheBrushTextOrBackgroundColourWithoutAPattern) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SolidHatch, ::testing::ValuesIn(kSolidHatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Binary raster operations ----
+
+// [MS-WMF] 2.1.1.2 BinaryRasterOperation (SetROP2, which EMR_SETROP2 and META_SETROP2 record):
+// how the pen or brush colour P combines with the destination D, bit by bit. P is
+// RGB(F0, 0F, 55) over D = RGB(3C, A5, FF); each result is worked out from the documented
+// formula.
+struct Rop2 {
+    const char* name;
+    uint16_t code;
+    uint32_t expected;
+};
+const Rop2 kRop2s[] = {
+    {"Black", 1, 0x000000},         // 0
+    {"NotMergePen", 2, 0x035000},   // ~(P | D)
+    {"MaskNotPen", 3, 0x0CA0AA},    // ~P & D
+    {"NotCopyPen", 4, 0x0FF0AA},    // ~P
+    {"MaskPenNot", 5, 0xC00A00},    // P & ~D
+    {"Not", 6, 0xC35A00},           // ~D
+    {"XorPen", 7, 0xCCAAAA},        // P ^ D
+    {"NotMaskPen", 8, 0xCFFAAA},    // ~(P & D)
+    {"MaskPen", 9, 0x300555},       // P & D
+    {"NotXorPen", 10, 0x335555},    // ~(P ^ D)
+    {"Nop", 11, 0x3CA5FF},          // D
+    {"MergeNotPen", 12, 0x3FF5FF},  // ~P | D
+    {"CopyPen", 13, 0xF00F55},      // P
+    {"MergePenNot", 14, 0xF35F55},  // P | ~D
+    {"MergePen", 15, 0xFCAFFF},     // P | D
+    {"White", 16, 0xFFFFFF},        // 1
+};
+
+class BinaryRasterOp : public ::testing::TestWithParam<Rop2> {};
+
+TEST_P(BinaryRasterOp, CombinesTheBrushAndThePenWithTheDestination) {
+    constexpr uint32_t kDestRef = 0xFFA53C, kPenRef = 0x550FF0;
+    const Rop2& r = GetParam();
+    // A box of D; then, under the operation, a box of P filled (no outline) and a line of P.
+    const auto emf = EmfBuilder()
+                         .Pen(1, 5, 0, 0)  // PS_NULL
+                         .Select(1)
+                         .Brush(2, 0, kDestRef)
+                         .Select(2)
+                         .Rectangle(0, 0, 48, 48)
+                         .Brush(3, 0, kPenRef)
+                         .Select(3)
+                         .Record(EMR_SETROP2, Bytes().U32(r.code))
+                         .Rectangle(8, 8, 24, 40)
+                         .Pen(4, 0, 1, kPenRef)
+                         .Select(4)
+                         .MoveTo(32, 8)
+                         .LineTo(32, 40)
+                         .Build();
+    WmfBuilder w;
+    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
+    w.Record(META_SELECTOBJECT, {0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
+    w.Record(META_SELECTOBJECT, {1});
+    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kPenRef), High(kPenRef), 0});  // slot 2
+    w.Record(META_SELECTOBJECT, {2});
+    w.Record(META_SETROP2, {int16_t(r.code)});
+    w.Record(META_RECTANGLE, {40, 24, 8, 8});
+    w.Record(META_CREATEPENINDIRECT, {0, 1, 0, Low(kPenRef), High(kPenRef)});  // slot 3
+    w.Record(META_SELECTOBJECT, {3});
+    w.Record(META_MOVETO, {8, 32});
+    w.Record(META_LINETO, {40, 32});
+    for (const auto& bytes : {emf, w.Build()}) {
+        const auto px = Render(bytes);
+        EXPECT_EQ(px->At(16, 24), r.expected);  // inside the box
+        EXPECT_EQ(px->At(32, 24), r.expected);  // on the line
+        EXPECT_EQ(px->At(40, 24), 0x3CA5FFu);   // beside both: D
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BinaryRasterOp, ::testing::ValuesIn(kRop2s),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- End caps of wide plain pens ----

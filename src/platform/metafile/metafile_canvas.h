@@ -62,8 +62,26 @@ struct TextRun {
     bool rightToLeft = false;          // the line's own reading order is right to left
 };
 
-// Raster operations on pixels; the player maps the file's codes onto these.
-enum class RasterOp { Copy, Not, And, Or, Xor, NotCopy, NotDest, Nop, Black, White };
+// Raster operations on pixels; the player maps the file's codes onto these. Each combines the
+// source S (the pen, brush or bitmap) with the destination D bit by bit.
+enum class RasterOp {
+    Copy,              // S
+    And,               // S & D
+    Or,                // S | D
+    Xor,               // S ^ D
+    NotCopy,           // ~S
+    NotDest,           // ~D
+    Nop,               // D
+    Black,             // 0
+    White,             // 1
+    NotOr,             // ~(S | D)
+    NotAnd,            // ~(S & D)
+    NotXor,            // ~(S ^ D)
+    NotSourceAnd,      // ~S & D
+    SourceAndNotDest,  // S & ~D
+    NotSourceOr,       // ~S | D
+    SourceOrNotDest,   // S | ~D
+};
 
 class MetafileCanvas {
 public:

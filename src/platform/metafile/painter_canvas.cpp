@@ -124,6 +124,27 @@ std::optional<QColor> PainterCanvas::Compose(RasterOp op) {
         case RasterOp::NotDest:
             mode = QPainter::RasterOp_NotDestination;
             break;
+        case RasterOp::NotOr:
+            mode = QPainter::RasterOp_NotSourceAndNotDestination;
+            break;
+        case RasterOp::NotAnd:
+            mode = QPainter::RasterOp_NotSourceOrNotDestination;
+            break;
+        case RasterOp::NotXor:
+            mode = QPainter::RasterOp_NotSourceXorDestination;
+            break;
+        case RasterOp::NotSourceAnd:
+            mode = QPainter::RasterOp_NotSourceAndDestination;
+            break;
+        case RasterOp::SourceAndNotDest:
+            mode = QPainter::RasterOp_SourceAndNotDestination;
+            break;
+        case RasterOp::NotSourceOr:
+            mode = QPainter::RasterOp_NotSourceOrDestination;
+            break;
+        case RasterOp::SourceOrNotDest:
+            mode = QPainter::RasterOp_SourceOrNotDestination;
+            break;
         case RasterOp::Black:
             colour = QColor(Qt::black);
             break;
