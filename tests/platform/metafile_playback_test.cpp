@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/metafile_support/metafile_builder.h"
@@ -341,6 +342,52 @@ TEST(PatternPen, PaintsTheStrokeWithTheBrushBitmapTiledFromTheOrigin) {
         for (int x = 2; x < 38; ++x) ASSERT_EQ(px->At(x, y), (x + y) % 2 ? kBlue : kRed) << x << "," << y;
     EXPECT_EQ(px->At(20, 3), kWhite);
 }
+
+// ---- Hatched brushes of extended pens ----
+
+// ExtCreatePen: with BS_HATCHED the pen's brush is a hatch brush of the pen's colour and the
+// hatch style lbHatch, which paints the stroke as it paints a fill: styles 6 to 11 are solid
+// in the brush, text or background colour ([MS-EMF] 2.1.17 HatchStyle); the true hatches
+// are lines of the brush colour over the background colour in opaque mode and over what lies
+// below in transparent mode. Text red, background green, brush blue; a geometric flat-capped
+// pen 10 wide along y = 10 covers rows 5..14.
+struct HatchedPen {
+    const char* name;
+    uint32_t hatch;
+    uint32_t bkMode;                // 1 transparent, 2 opaque
+    std::vector<uint32_t> colours;  // every colour the stroke shows, all of them somewhere
+};
+const HatchedPen kHatchedPens[] = {
+    {"SolidBrushColour", 6, 1, {kBlue}},         {"SolidTextColour", 8, 1, {kRed}},
+    {"SolidBackgroundColour", 10, 1, {kGreen}},  {"CrossOpaque", 4, 2, {kBlue, kGreen}},
+    {"CrossTransparent", 4, 1, {kBlue, kWhite}},
+};
+
+class HatchedPenStroke : public ::testing::TestWithParam<HatchedPen> {};
+
+TEST_P(HatchedPenStroke, PaintsTheStrokeWithTheHatchBrush) {
+    const HatchedPen& h = GetParam();
+    Bytes pen;
+    pen.U32(1).U32(0).U32(0).U32(0).U32(0);                                     // no bitmap
+    pen.U32(0x10000 | 0x200).U32(10).U32(2).U32(kBlueRef).U32(h.hatch).U32(0);  // BS_HATCHED
+    const auto px = Render(EmfBuilder()
+                               .Record(EMR_SETTEXTCOLOR, Bytes().U32(kRedRef))
+                               .Record(EMR_SETBKCOLOR, Bytes().U32(kGreenRef))
+                               .Record(EMR_SETBKMODE, Bytes().U32(h.bkMode))
+                               .Record(95, pen)
+                               .Select(1)
+                               .MoveTo(0, 10)
+                               .LineTo(40, 10)
+                               .Build());
+    std::set<uint32_t> seen;
+    for (int y = 6; y < 14; ++y)
+        for (int x = 2; x < 38; ++x) seen.insert(px->At(x, y));
+    EXPECT_EQ(seen, std::set<uint32_t>(h.colours.begin(), h.colours.end()));
+    EXPECT_EQ(px->At(20, 3), kWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, HatchedPenStroke, ::testing::ValuesIn(kHatchedPens),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Bitmaps whose colour table holds palette indices ----
 

@@ -307,6 +307,16 @@ OutputPen DeviceContext::Pen() const {
             pen.join = Qt::RoundJoin;
     }
     pen.pattern = lp.pattern;
+    if (lp.hatch >= 0) {
+        // A hatched brush paints the stroke as it paints a fill, the solid hatch styles in
+        // their colour.
+        const OutputBrush b = Brush(LogBrush{OutputBrush::Hatched, lp.color, lp.hatch, {}});
+        pen.color = b.color;
+        if (b.kind == OutputBrush::Hatched) {
+            pen.hatch = b.hatch;
+            pen.hatchBackground = b.background;
+        }
+    }
     // A one-pixel line leaves out its end pixel, as a flat cap does.
     if (width == 0) pen.cap = Qt::FlatCap;
     pen.miterLimit = state_.miterLimit;

@@ -82,6 +82,7 @@ struct LogPen {
     bool extended = false;           // from an extended pen: caps and joins come from its bits
     std::vector<double> userDashes;  // PS_USERSTYLE, logical units
     QImage pattern;                  // an extended pen's pattern brush: the stroke is painted with it
+    int hatch = -1;                  // an extended pen's hatched brush: its HS_* style
 };
 
 struct LogBrush {

@@ -146,6 +146,7 @@ void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
     }
     for (uint32_t i = 0; i < entries; ++i) pen.userDashes.push_back(r.U32());
     if (brushStyle == 1) pen.style = (pen.style & ~0x0Fu) | 5;  // a null brush draws nothing
+    if (brushStyle == 2) pen.hatch = int(hatch);                // BS_HATCHED
     // Pattern brushes (BS_PATTERN, BS_DIBPATTERN, BS_DIBPATTERNPT) paint the stroke with their
     // bitmap; one that cannot be read leaves the pen in its colour.
     if ((brushStyle == 3 || brushStyle == 5 || brushStyle == 6) && cbBmi > 0) {

@@ -26,6 +26,8 @@ struct OutputPen {
     Qt::PenJoinStyle join = Qt::RoundJoin;
     double miterLimit = 10;
     QImage pattern;  // when set, the stroke is painted with it, tiled from the output's origin
+    std::optional<Qt::BrushStyle> hatch;    // when set, the stroke is hatched in its colour
+    std::optional<QColor> hatchBackground;  // the hatch's gaps are filled with it when set
 };
 
 struct OutputBrush {

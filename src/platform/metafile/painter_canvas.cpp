@@ -175,9 +175,18 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     pen.setJoinStyle(wanted.join);
     pen.setMiterLimit(wanted.miterLimit);
     if (wanted.style == Qt::CustomDashLine && !wanted.dashes.isEmpty()) pen.setDashPattern(wanted.dashes);
-    painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
     painter_.setBrushOrigin(0, 0);
+    if (!colour && wanted.hatch) {
+        // The gaps of the hatch first, in opaque mode; then its lines.
+        if (wanted.hatchBackground) {
+            pen.setColor(*wanted.hatchBackground);
+            painter_.setPen(pen);
+            painter_.drawPath(path);
+        }
+        pen.setBrush(QBrush(wanted.color, *wanted.hatch));
+    }
+    painter_.setPen(pen);
     painter_.drawPath(path);
 }
 
