@@ -343,7 +343,7 @@ TEST(PatternPen, PaintsTheStrokeWithTheBrushBitmapTiledFromTheOrigin) {
     EXPECT_EQ(px->At(20, 3), kWhite);
 }
 
-// ---- Hatched brushes of extended pens ----
+// ---- Hatched and monochrome brushes of extended pens ----
 
 // ExtCreatePen: with BS_HATCHED the pen's brush is a hatch brush of the pen's colour and the
 // hatch style lbHatch, which paints the stroke as it paints a fill: styles 6 to 11 are solid
@@ -388,6 +388,46 @@ TEST_P(HatchedPenStroke, PaintsTheStrokeWithTheHatchBrush) {
 
 INSTANTIATE_TEST_SUITE_P(Styles, HatchedPenStroke, ::testing::ValuesIn(kHatchedPens),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A brush made from a monochrome bitmap draws its 0 bits in the text colour and its 1 bits in
+// the background colour, whatever colours the bitmap's table holds (CreatePatternBrush): so
+// does EMR_CREATEMONOBRUSH, and an extended pen with BS_PATTERN. A 2 × 2 one-bit DIB whose
+// table says white for 0 and black for 1, bits 0 1 on the top row and 1 0 below; text red,
+// background green: red where x + y is even, tiled from the origin.
+Bytes CheckerBits() {
+    Bytes dib = InfoHeader(2, 2, 1, 2);
+    dib.U32(0xFFFFFF).U32(0x000000);  // the table: white, black
+    dib.U8(0x80).U8(0).U8(0).U8(0);   // bottom row: 1 0
+    dib.U8(0x40).U8(0).U8(0).U8(0);   // top row: 0 1
+    return dib;
+}
+
+TEST(MonochromePattern, ZeroBitsTakeTheTextColourAndOnesTheBackground) {
+    const Bytes dib = CheckerBits();
+    const uint32_t infoSize = 48, bitsSize = 8;
+    Bytes brush;  // EMR_CREATEMONOBRUSH: slot, DIB_RGB_COLORS, then the DIB after the record's head
+    brush.U32(2).U32(0).U32(32).U32(infoSize).U32(32 + infoSize).U32(bitsSize).Append(dib.data);
+    Bytes pen;  // EMR_EXTCREATEPEN with BS_PATTERN, geometric and flat, 10 wide
+    pen.U32(1).U32(52).U32(infoSize).U32(52 + infoSize).U32(bitsSize);
+    pen.U32(0x10000 | 0x200).U32(10).U32(3).U32(0).U32(0).U32(0).Append(dib.data);
+    const auto px = Render(EmfBuilder()
+                               .Record(EMR_SETTEXTCOLOR, Bytes().U32(kRedRef))
+                               .Record(EMR_SETBKCOLOR, Bytes().U32(kGreenRef))
+                               .Pen(3, 5, 0, 0)  // PS_NULL for the box
+                               .Select(3)
+                               .Record(93, brush)
+                               .Select(2)
+                               .Rectangle(0, 24, 48, 48)
+                               .Record(95, pen)
+                               .Select(1)
+                               .MoveTo(0, 10)
+                               .LineTo(48, 10)
+                               .Build());
+    for (int y = 6; y < 14; ++y)  // the stroke
+        for (int x = 2; x < 46; ++x) ASSERT_EQ(px->At(x, y), (x + y) % 2 ? kGreen : kRed) << x << "," << y;
+    for (int y = 26; y < 46; ++y)  // the box
+        for (int x = 2; x < 46; ++x) ASSERT_EQ(px->At(x, y), (x + y) % 2 ? kGreen : kRed) << x << "," << y;
+}
 
 // ---- Bitmaps whose colour table holds palette indices ----
 
