@@ -9,6 +9,7 @@
 
 #include "platform/failures/failures.h"
 #include "platform/metafile/saturating_cast.h"
+#include "platform/metafile/text_encoding.h"
 
 namespace metafile {
 
@@ -937,7 +938,7 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     if (updateCp) reference = state_.current;
 
     TextRun run;
-    run.text = text;
+    run.text = IsSymbolFont(lf.face) ? SymbolFontToUnicode(text) : text;
     run.origin = t.map(reference);
     run.color = state_.textColor;
     if (state_.bkMode == OPAQUE) run.background = state_.bkColor;
