@@ -165,9 +165,11 @@ void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
     const uint32_t hatch = r.U32();
     const uint32_t entries = r.U32();
     if (entries > r.Remaining() / 4) throw EReadError();
-    if (entries > kMaxStyleEntries) {
-        // Refused, not cut to its first entries: Windows fails the same pen and leaves the
-        // slot empty, so selecting it keeps the pen in use and the lines look as they do there.
+    // Dash entries go only with PS_USERSTYLE (7), at most 16 of them (ExtCreatePen). A pen
+    // that breaks either rule is refused, not cut to its first entries or stripped of them:
+    // Windows fails the same pen and leaves the slot empty, so selecting it keeps the pen in
+    // use and the lines look as they do there.
+    if (entries > kMaxStyleEntries || (entries > 0 && (pen.style & 0x0F) != 7)) {
         Store(c, index, std::monostate{});
         return;
     }
