@@ -66,9 +66,14 @@ double Ink(const QImage& image) {
 struct CorpusFile {
     const char* name;
     int width, height;
-    const char* reference;  // under reference/, or empty
-    double maxDifference;   // of CoarseDifference
+    const char* reference;         // under reference/, or empty
+    double maxDifference;          // of CoarseDifference
+    const char* folder = nullptr;  // a folder of the test data, for files not of the corpus
 };
+
+std::string FolderOf(const CorpusFile& f) {
+    return f.folder ? std::string(VESPLIN_TESTDATA_DIR) + "/" + f.folder + "/" : kDir;
+}
 
 // Sizes: the frame (or bounding box) at 96 per inch, rounded to the nearest pixel.
 const CorpusFile kCorpus[] = {
@@ -76,9 +81,11 @@ const CorpusFile kCorpus[] = {
     {"inkscape_shapes_text.emf", 401, 302, "inkscape_shapes_text_emf.inkscape.png", 3},
     {"inkscape_shapes.wmf", 400, 300, "inkscape_shapes_wmf.inkscape.png", 3},
     {"inkscape_shapes_text.wmf", 400, 300, "inkscape_shapes_text_wmf.inkscape.png", 3},
-    {"uemf_test_libuemf_ref.emf", 1122, 794, "uemf_test_libuemf_ref_emf.lo.png", 8.5},
+    // LibreOffice draws most raster-operation bars of the libUEMF sheets as plain copies and the
+    // hatched pens solid, where the records ask for more: a wider margin.
+    {"uemf_test_libuemf_ref.emf", 1122, 794, "uemf_test_libuemf_ref_emf.lo.png", 11},
     {"uemf_test_libuemf_ref30.emf", 1122, 794, "uemf_test_libuemf_ref30_emf.lo.png", 6},
-    {"uemf_test_libuemf_ref.wmf", 1122, 794, "uemf_test_libuemf_ref_wmf.lo.png", 7.5},
+    {"uemf_test_libuemf_ref.wmf", 1122, 794, "uemf_test_libuemf_ref_wmf.lo.png", 9},
     {"uemf_test_mm_text_ref.emf", 1122, 794, "uemf_test_mm_text_ref_emf.lo.png", 2},
     {"uemf_test_mm_lometric_ref.emf", 1122, 794, "uemf_test_mm_lometric_ref_emf.lo.png", 2},
     {"uemf_test_mm_himetric_ref.emf", 1122, 794, "uemf_test_mm_himetric_ref_emf.lo.png", 2},
@@ -88,6 +95,12 @@ const CorpusFile kCorpus[] = {
     {"uemf_test_mm_isotropic_ref.emf", 1122, 794, "uemf_test_mm_isotropic_ref_emf.lo.png", 2},
     {"uemf_test_mm_anisotropic_ref.emf", 1122, 794, "uemf_test_mm_anisotropic_ref_emf.lo.png", 2},
     {"uemf_test_libuemf_p_ref.emf", 1122, 794, "", 0},
+    // Written by LibreOffice and Inkscape from our own test drawing. LibreOffice plays the
+    // EMF+ twin of the transparent discs and we the GDI records, hence its larger margin.
+    {"libreoffice_drawing.emf", 480, 360, "libreoffice_drawing_emf.lo.png", 7, "metafile_drawings"},
+    {"libreoffice_drawing.wmf", 480, 360, "libreoffice_drawing_wmf.lo.png", 7, "metafile_drawings"},
+    {"inkscape_drawing.emf", 480, 363, "inkscape_drawing_emf.inkscape.png", 4.5, "metafile_drawings"},
+    {"inkscape_drawing.wmf", 480, 360, "inkscape_drawing_wmf.inkscape.png", 4.5, "metafile_drawings"},
 };
 
 class MetafileCorpus : public ::testing::TestWithParam<CorpusFile> {};
@@ -95,11 +108,11 @@ class MetafileCorpus : public ::testing::TestWithParam<CorpusFile> {};
 TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
     const CorpusFile& f = GetParam();
     TMetafile mf;
-    ASSERT_NO_THROW(mf.LoadFromBytes(ReadAll(kDir + f.name)));
+    ASSERT_NO_THROW(mf.LoadFromBytes(ReadAll(FolderOf(f) + f.name)));
     EXPECT_EQ(mf.Width(), f.width);
     EXPECT_EQ(mf.Height(), f.height);
     // Every record of a real file plays: none is taken for damaged.
-    const std::vector<uint8_t> bytes = ReadAll(kDir + f.name);
+    const std::vector<uint8_t> bytes = ReadAll(FolderOf(f) + f.name);
     mftest::RecordingCanvas recorder;
     const QRectF target(0, 0, f.width, f.height);
     EXPECT_TRUE(metafile::PlayMetafile(bytes, metafile::ReadMetafileHeader(bytes), recorder, target, target));
@@ -112,7 +125,7 @@ TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
         EXPECT_EQ(Ink(ours), 0.0);
         return;
     }
-    const QImage reference(QString::fromStdString(kDir + "reference/" + f.reference));
+    const QImage reference(QString::fromStdString(FolderOf(f) + "reference/" + f.reference));
     ASSERT_FALSE(reference.isNull());
     const double difference = CoarseDifference(ours, reference);
     RecordProperty("coarse_difference", std::to_string(difference));
@@ -143,7 +156,7 @@ TEST(MetafileMappingModes, DrawTheLettersInPlaceTheRightWayUp) {
 // our family at load, or a picture (partial or not) at play; never a crash or a hang.
 TEST_P(MetafileCorpus, CutAndDamagedCopiesFailCleanly) {
     const CorpusFile& f = GetParam();
-    const std::vector<uint8_t> whole = ReadAll(kDir + f.name);
+    const std::vector<uint8_t> whole = ReadAll(FolderOf(f) + f.name);
     auto attempt = [](std::vector<uint8_t> bytes) {
         TMetafile mf;
         try {

@@ -171,6 +171,24 @@ TEST(MetafileExtPen, SixteenDashEntriesAreKept) {
     EXPECT_EQ(strokes[0].pen.dashes.size(), 16);
 }
 
+TEST(MetafileExtPen, DashEntriesOfAPenNotOfTheUserStyleLeaveTheSlotEmpty) {
+    // ExtCreatePen: the style count must be zero unless the style is PS_USERSTYLE. A solid
+    // geometric pen (style 0x10000) with two entries is refused like one with too many, and
+    // the default black pen draws on.
+    Bytes solid = ExtPen(1, kBlue, 2);
+    solid.Put32(20, 0x10000);
+    const auto strokes = Play(EmfBuilder()
+                                  .Pen(1, 0, 1, kRed)
+                                  .Record(EMR_EXTCREATEPEN, solid)
+                                  .Select(1)
+                                  .MoveTo(0, 10)
+                                  .LineTo(40, 10)
+                                  .Build())
+                             .canvas.Of(Call::Stroke);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0].pen.color, QColor(Qt::black));
+}
+
 TEST(MetafileExtPen, MoreThanSixteenDashEntriesLeaveTheSlotEmpty) {
     // Slot 1 first holds a red pen; the refused pen empties it, so selecting slot 1 keeps the
     // default black pen, and the lines are still drawn.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/metafile_support/metafile_builder.h"
@@ -17,6 +18,7 @@ namespace {
 using namespace mftest;
 
 enum : uint32_t {
+    EMR_SETROP2 = 20,
     EMR_SETBKCOLOR = 25,
     EMR_SELECTPALETTE = 48,
     EMR_CREATEPALETTE = 49,
@@ -28,6 +30,7 @@ enum : uint32_t {
 enum : uint16_t {
     META_SETTEXTCOLOR = 0x0209,
     META_SETBKCOLOR = 0x0201,
+    META_SETROP2 = 0x0104,
     META_SETPALENTRIES = 0x0037,
     META_CREATEPENINDIRECT = 0x02FA,
     META_CREATEBRUSHINDIRECT = 0x02FC,
@@ -113,6 +116,82 @@ TEST_P(SolidHatch, PaintsTheBrushTextOrBackgroundColourWithoutAPattern) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SolidHatch, ::testing::ValuesIn(kSolidHatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Binary raster operations ----
+
+// [MS-WMF] 2.1.1.2 BinaryRasterOperation (SetROP2, which EMR_SETROP2 and META_SETROP2 record):
+// how the pen or brush colour P combines with the destination D, bit by bit. P is
+// RGB(F0, 0F, 55) over D = RGB(3C, A5, FF); each result is worked out from the documented
+// formula.
+struct Rop2 {
+    const char* name;
+    uint16_t code;
+    uint32_t expected;
+};
+const Rop2 kRop2s[] = {
+    {"Black", 1, 0x000000},         // 0
+    {"NotMergePen", 2, 0x035000},   // ~(P | D)
+    {"MaskNotPen", 3, 0x0CA0AA},    // ~P & D
+    {"NotCopyPen", 4, 0x0FF0AA},    // ~P
+    {"MaskPenNot", 5, 0xC00A00},    // P & ~D
+    {"Not", 6, 0xC35A00},           // ~D
+    {"XorPen", 7, 0xCCAAAA},        // P ^ D
+    {"NotMaskPen", 8, 0xCFFAAA},    // ~(P & D)
+    {"MaskPen", 9, 0x300555},       // P & D
+    {"NotXorPen", 10, 0x335555},    // ~(P ^ D)
+    {"Nop", 11, 0x3CA5FF},          // D
+    {"MergeNotPen", 12, 0x3FF5FF},  // ~P | D
+    {"CopyPen", 13, 0xF00F55},      // P
+    {"MergePenNot", 14, 0xF35F55},  // P | ~D
+    {"MergePen", 15, 0xFCAFFF},     // P | D
+    {"White", 16, 0xFFFFFF},        // 1
+};
+
+class BinaryRasterOp : public ::testing::TestWithParam<Rop2> {};
+
+TEST_P(BinaryRasterOp, CombinesTheBrushAndThePenWithTheDestination) {
+    constexpr uint32_t kDestRef = 0xFFA53C, kPenRef = 0x550FF0;
+    const Rop2& r = GetParam();
+    // A box of D; then, under the operation, a box of P filled (no outline) and a line of P.
+    const auto emf = EmfBuilder()
+                         .Pen(1, 5, 0, 0)  // PS_NULL
+                         .Select(1)
+                         .Brush(2, 0, kDestRef)
+                         .Select(2)
+                         .Rectangle(0, 0, 48, 48)
+                         .Brush(3, 0, kPenRef)
+                         .Select(3)
+                         .Record(EMR_SETROP2, Bytes().U32(r.code))
+                         .Rectangle(8, 8, 24, 40)
+                         .Pen(4, 0, 1, kPenRef)
+                         .Select(4)
+                         .MoveTo(32, 8)
+                         .LineTo(32, 40)
+                         .Build();
+    WmfBuilder w;
+    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
+    w.Record(META_SELECTOBJECT, {0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
+    w.Record(META_SELECTOBJECT, {1});
+    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kPenRef), High(kPenRef), 0});  // slot 2
+    w.Record(META_SELECTOBJECT, {2});
+    w.Record(META_SETROP2, {int16_t(r.code)});
+    w.Record(META_RECTANGLE, {40, 24, 8, 8});
+    w.Record(META_CREATEPENINDIRECT, {0, 1, 0, Low(kPenRef), High(kPenRef)});  // slot 3
+    w.Record(META_SELECTOBJECT, {3});
+    w.Record(META_MOVETO, {8, 32});
+    w.Record(META_LINETO, {40, 32});
+    for (const auto& bytes : {emf, w.Build()}) {
+        const auto px = Render(bytes);
+        EXPECT_EQ(px->At(16, 24), r.expected);  // inside the box
+        EXPECT_EQ(px->At(32, 24), r.expected);  // on the line
+        EXPECT_EQ(px->At(40, 24), 0x3CA5FFu);   // beside both: D
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BinaryRasterOp, ::testing::ValuesIn(kRop2s),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- End caps of wide plain pens ----
@@ -264,6 +343,92 @@ TEST(PatternPen, PaintsTheStrokeWithTheBrushBitmapTiledFromTheOrigin) {
     EXPECT_EQ(px->At(20, 3), kWhite);
 }
 
+// ---- Hatched and monochrome brushes of extended pens ----
+
+// ExtCreatePen: with BS_HATCHED the pen's brush is a hatch brush of the pen's colour and the
+// hatch style lbHatch, which paints the stroke as it paints a fill: styles 6 to 11 are solid
+// in the brush, text or background colour ([MS-EMF] 2.1.17 HatchStyle); the true hatches
+// are lines of the brush colour over the background colour in opaque mode and over what lies
+// below in transparent mode. Text red, background green, brush blue; a geometric flat-capped
+// pen 10 wide along y = 10 covers rows 5..14.
+struct HatchedPen {
+    const char* name;
+    uint32_t hatch;
+    uint32_t bkMode;                // 1 transparent, 2 opaque
+    std::vector<uint32_t> colours;  // every colour the stroke shows, all of them somewhere
+};
+const HatchedPen kHatchedPens[] = {
+    {"SolidBrushColour", 6, 1, {kBlue}},         {"SolidTextColour", 8, 1, {kRed}},
+    {"SolidBackgroundColour", 10, 1, {kGreen}},  {"CrossOpaque", 4, 2, {kBlue, kGreen}},
+    {"CrossTransparent", 4, 1, {kBlue, kWhite}},
+};
+
+class HatchedPenStroke : public ::testing::TestWithParam<HatchedPen> {};
+
+TEST_P(HatchedPenStroke, PaintsTheStrokeWithTheHatchBrush) {
+    const HatchedPen& h = GetParam();
+    Bytes pen;
+    pen.U32(1).U32(0).U32(0).U32(0).U32(0);                                     // no bitmap
+    pen.U32(0x10000 | 0x200).U32(10).U32(2).U32(kBlueRef).U32(h.hatch).U32(0);  // BS_HATCHED
+    const auto px = Render(EmfBuilder()
+                               .Record(EMR_SETTEXTCOLOR, Bytes().U32(kRedRef))
+                               .Record(EMR_SETBKCOLOR, Bytes().U32(kGreenRef))
+                               .Record(EMR_SETBKMODE, Bytes().U32(h.bkMode))
+                               .Record(95, pen)
+                               .Select(1)
+                               .MoveTo(0, 10)
+                               .LineTo(40, 10)
+                               .Build());
+    std::set<uint32_t> seen;
+    for (int y = 6; y < 14; ++y)
+        for (int x = 2; x < 38; ++x) seen.insert(px->At(x, y));
+    EXPECT_EQ(seen, std::set<uint32_t>(h.colours.begin(), h.colours.end()));
+    EXPECT_EQ(px->At(20, 3), kWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, HatchedPenStroke, ::testing::ValuesIn(kHatchedPens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A brush made from a monochrome bitmap draws its 0 bits in the text colour and its 1 bits in
+// the background colour, whatever colours the bitmap's table holds (CreatePatternBrush): so
+// does EMR_CREATEMONOBRUSH, and an extended pen with BS_PATTERN. A 2 × 2 one-bit DIB whose
+// table says white for 0 and black for 1, bits 0 1 on the top row and 1 0 below; text red,
+// background green: red where x + y is even, tiled from the origin.
+Bytes CheckerBits() {
+    Bytes dib = InfoHeader(2, 2, 1, 2);
+    dib.U32(0xFFFFFF).U32(0x000000);  // the table: white, black
+    dib.U8(0x80).U8(0).U8(0).U8(0);   // bottom row: 1 0
+    dib.U8(0x40).U8(0).U8(0).U8(0);   // top row: 0 1
+    return dib;
+}
+
+TEST(MonochromePattern, ZeroBitsTakeTheTextColourAndOnesTheBackground) {
+    const Bytes dib = CheckerBits();
+    const uint32_t infoSize = 48, bitsSize = 8;
+    Bytes brush;  // EMR_CREATEMONOBRUSH: slot, DIB_RGB_COLORS, then the DIB after the record's head
+    brush.U32(2).U32(0).U32(32).U32(infoSize).U32(32 + infoSize).U32(bitsSize).Append(dib.data);
+    Bytes pen;  // EMR_EXTCREATEPEN with BS_PATTERN, geometric and flat, 10 wide
+    pen.U32(1).U32(52).U32(infoSize).U32(52 + infoSize).U32(bitsSize);
+    pen.U32(0x10000 | 0x200).U32(10).U32(3).U32(0).U32(0).U32(0).Append(dib.data);
+    const auto px = Render(EmfBuilder()
+                               .Record(EMR_SETTEXTCOLOR, Bytes().U32(kRedRef))
+                               .Record(EMR_SETBKCOLOR, Bytes().U32(kGreenRef))
+                               .Pen(3, 5, 0, 0)  // PS_NULL for the box
+                               .Select(3)
+                               .Record(93, brush)
+                               .Select(2)
+                               .Rectangle(0, 24, 48, 48)
+                               .Record(95, pen)
+                               .Select(1)
+                               .MoveTo(0, 10)
+                               .LineTo(48, 10)
+                               .Build());
+    for (int y = 6; y < 14; ++y)  // the stroke
+        for (int x = 2; x < 46; ++x) ASSERT_EQ(px->At(x, y), (x + y) % 2 ? kGreen : kRed) << x << "," << y;
+    for (int y = 26; y < 46; ++y)  // the box
+        for (int x = 2; x < 46; ++x) ASSERT_EQ(px->At(x, y), (x + y) % 2 ? kGreen : kRed) << x << "," << y;
+}
+
 // ---- Bitmaps whose colour table holds palette indices ----
 
 // [MS-EMF] DIBColors and [MS-WMF] ColorUsage: with DIB_PAL_COLORS the colour
@@ -392,6 +557,61 @@ TEST(EmfDeviceSize, MicrometresOfTheSecondHeaderExtensionGovernTheScale) {
     const auto px = Render(fix.data);
     EXPECT_EQ(px->At(23, 20), kBlue);
     EXPECT_EQ(px->At(22, 20), kWhite);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Text that needs its whole line shaped ----
+
+// GDI's text output hands a whole line of a complex script to its shaping modules, which put
+// right-to-left characters in their visual order and join them ("Complex Scripts" in the GDI
+// reference: ExtTextOut reorders and shapes the characters of a line given at once). Hebrew
+// alef then bet, in the string's order, reads right to left: bet stands leftmost, at the
+// reference point, and alef to its right. Drawn one character at a time, alef would stand
+// there instead. Each glyph is compared with the same letter drawn alone at the reference.
+TEST(ComplexScriptText, RightToLeftCharactersStandInTheirVisualOrder) {
+    auto draw = [](const std::u16string& text, const std::vector<int32_t>& dx, uint32_t align) {
+        return Render(EmfBuilder(96, 48)
+                          .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -24, u"DejaVu Sans"))
+                          .Select(1)
+                          .Record(EMR_SETBKMODE, Bytes().U32(1))  // transparent
+                          .Record(EMR_SETTEXTALIGN, Bytes().U32(align))
+                          .Record(EMR_EXTTEXTOUTW, TextRecord(10, 36, text, dx))
+                          .Build());
+    };
+    // The columns holding ink, and whether two renderings agree in a band of columns.
+    auto inked = [](const Pixels& p, int x) {
+        for (int y = 0; y < 48; ++y)
+            if (p.At(x, y) != kWhite) return true;
+        return false;
+    };
+    auto sameIn = [](const Pixels& a, const Pixels& b, int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < 48; ++y)
+                if (a.At(x, y) != b.At(x, y)) return false;
+        return true;
+    };
+    constexpr uint32_t kBaseline = 24, kRtlReading = 256;
+    for (const uint32_t align : {kBaseline, kBaseline | kRtlReading}) {
+        SCOPED_TRACE(align);
+        const auto line = draw(u"\u05D0\u05D1", {16, 16}, align);  // alef, bet
+        const auto bet = draw(u"\u05D1", {16}, align);
+        const auto alef = draw(u"\u05D0", {16}, align);
+        int betStart = 0;
+        while (betStart < 96 && !inked(*bet, betStart)) ++betStart;
+        int betEnd = betStart;
+        while (betEnd < 96 && inked(*bet, betEnd)) ++betEnd;
+        ASSERT_GT(betEnd, betStart + 4) << "no glyph for bet";
+        EXPECT_LT(betStart, 14);  // at the reference point
+        EXPECT_TRUE(sameIn(*line, *bet, 0, betEnd));
+        EXPECT_FALSE(sameIn(*line, *alef, 0, betEnd));
+        // Alef follows to the right of bet.
+        int inkRight = 0;
+        for (int x = betEnd + 1; x < 96; ++x) inkRight += inked(*line, x);
+        EXPECT_GT(inkRight, 3);
+    }
 }
 
 }  // namespace

@@ -97,4 +97,52 @@ TEST(IconvText, ADoubleByteCharacterAdvancesByTheSumOfItsBytesAdvances) {
     EXPECT_EQ(texts[0].text.advances, (std::vector<double>{10, 13, 10}));
 }
 
+// The Symbol font holds Greek letters and signs at the codes of Latin letters: Adobe's Symbol
+// encoding puts alpha at 0x61, Omega at 0x57, the sign for all at 0x22, and Windows passes
+// the same codes in the private use area as U+F0xx. Text in that font is handed on as the
+// characters its glyphs show, in either format and whatever the case of the face name; the
+// same codes in another font stay as they are.
+TEST(SymbolFontText, IsHandedOnAsTheCharactersOfItsGlyphs) {
+    using namespace mftest;
+    struct Case {
+        const char16_t* face;
+        std::u16string text;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"Symbol", u"aW\"", u"\u03B1\u03A9\u2200"},
+        {u"SYMBOL", u"\uF061\uF057", u"\u03B1\u03A9"},
+        {u"Arial", u"aW", u"aW"},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = EmfBuilder()
+                               .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, c.face, 2))
+                               .Select(1)
+                               .Record(EMR_EXTTEXTOUTW, TextRecord(4, 30, c.text, {}))
+                               .Build();
+        RecordingCanvas canvas;
+        metafile::PlayMetafile(bytes, metafile::ReadMetafileHeader(bytes), canvas, QRectF(0, 0, 48, 48),
+                               QRectF(0, 0, 48, 48));
+        const auto texts = canvas.Of(Call::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text.text, QString::fromStdU16String(c.expected));
+    }
+    // A placeable WMF: META_CREATEFONTINDIRECT with SYMBOL_CHARSET, then TEXTOUT of "a".
+    Bytes font;
+    font.U16(uint16_t(-20)).U16(0).U16(0).U16(0).U16(400).U8(0).U8(0).U8(0).U8(2).U32(0);
+    for (char ch : std::string("Symbol")) font.U8(uint8_t(ch));
+    font.U8(0).U8(0);
+    WmfBuilder w;
+    w.RecordBytes(0x02FB, font);
+    w.Record(0x012D, {0});
+    w.Record(0x0521, {1, int16_t('a'), 30, 4});  // TEXTOUT: length, string (padded), y, x
+    RecordingCanvas canvas;
+    const auto wmf = w.Build();
+    metafile::PlayMetafile(wmf, metafile::ReadMetafileHeader(wmf), canvas, QRectF(0, 0, 48, 48),
+                           QRectF(0, 0, 48, 48));
+    const auto texts = canvas.Of(Call::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text.text, QString::fromStdU16String(u"\u03B1"));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/failures/failures.h"
 #include "platform/metafile/saturating_cast.h"
+#include "platform/metafile/text_encoding.h"
 
 namespace metafile {
 
@@ -307,6 +308,16 @@ OutputPen DeviceContext::Pen() const {
             pen.join = Qt::RoundJoin;
     }
     pen.pattern = lp.pattern;
+    if (lp.hatch >= 0) {
+        // A hatched brush paints the stroke as it paints a fill, the solid hatch styles in
+        // their colour.
+        const OutputBrush b = Brush(LogBrush{OutputBrush::Hatched, lp.color, lp.hatch, {}});
+        pen.color = b.color;
+        if (b.kind == OutputBrush::Hatched) {
+            pen.hatch = b.hatch;
+            pen.hatchBackground = b.background;
+        }
+    }
     // A one-pixel line leaves out its end pixel, as a flat cap does.
     if (width == 0) pen.cap = Qt::FlatCap;
     pen.miterLimit = state_.miterLimit;
@@ -383,27 +394,28 @@ OutputBrush DeviceContext::Brush(const LogBrush& lb) const {
     return b;
 }
 
+// The sixteen binary raster operations, R2_BLACK (1) to R2_WHITE (16), of the pen P on the
+// destination D; R2_COPYPEN (13) and any value out of range draw the pen as it is.
 RasterOp DeviceContext::Rop2() const {
-    switch (state_.rop2) {
-        case 1:
-            return RasterOp::Black;
-        case 4:
-            return RasterOp::NotCopy;
-        case 6:
-            return RasterOp::NotDest;
-        case 7:
-            return RasterOp::Xor;
-        case 9:
-            return RasterOp::And;
-        case 11:
-            return RasterOp::Nop;
-        case 15:
-            return RasterOp::Or;
-        case 16:
-            return RasterOp::White;
-        default:
-            return RasterOp::Copy;
-    }
+    static constexpr RasterOp kRop2[16] = {
+        RasterOp::Black,             // R2_BLACK
+        RasterOp::NotOr,             // R2_NOTMERGEPEN   ~(P | D)
+        RasterOp::NotSourceAnd,      // R2_MASKNOTPEN    ~P & D
+        RasterOp::NotCopy,           // R2_NOTCOPYPEN    ~P
+        RasterOp::SourceAndNotDest,  // R2_MASKPENNOT    P & ~D
+        RasterOp::NotDest,           // R2_NOT           ~D
+        RasterOp::Xor,               // R2_XORPEN        P ^ D
+        RasterOp::NotAnd,            // R2_NOTMASKPEN    ~(P & D)
+        RasterOp::And,               // R2_MASKPEN       P & D
+        RasterOp::NotXor,            // R2_NOTXORPEN     ~(P ^ D)
+        RasterOp::Nop,               // R2_NOP           D
+        RasterOp::NotSourceOr,       // R2_MERGENOTPEN   ~P | D
+        RasterOp::Copy,              // R2_COPYPEN       P
+        RasterOp::SourceOrNotDest,   // R2_MERGEPENNOT   P | ~D
+        RasterOp::Or,                // R2_MERGEPEN      P | D
+        RasterOp::White,             // R2_WHITE
+    };
+    return state_.rop2 >= 1 && state_.rop2 <= 16 ? kRop2[state_.rop2 - 1] : RasterOp::Copy;
 }
 
 Qt::FillRule DeviceContext::FillRule() const {
@@ -926,11 +938,12 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     if (updateCp) reference = state_.current;
 
     TextRun run;
-    run.text = text;
+    run.text = IsSymbolFont(lf.face) ? SymbolFontToUnicode(text) : text;
     run.origin = t.map(reference);
     run.color = state_.textColor;
     if (state_.bkMode == OPAQUE) run.background = state_.bkColor;
-    run.align = state_.textAlign & ~unsigned(TA_UPDATECP);
+    run.align = state_.textAlign & ~unsigned(TA_UPDATECP | TA_RTLREADING);
+    run.rightToLeft = (state_.textAlign & TA_RTLREADING) || (options & ETO_RTLREADING);
     run.font.family = lf.face;
     run.font.height = std::fabs(double(lf.height)) * ScaleY();
     run.font.cellHeight = lf.height > 0;

@@ -61,7 +61,8 @@ enum TextAlignBits : unsigned {
     TA_RIGHT = 2,
     TA_CENTER = 6,
     TA_BOTTOM = 8,
-    TA_BASELINE = 24
+    TA_BASELINE = 24,
+    TA_RTLREADING = 256
 };
 // Hatch styles past HS_DIAGCROSS (5): solid colours.
 enum HatchStyle {
@@ -72,7 +73,7 @@ enum HatchStyle {
     HS_SOLIDBKCLR,
     HS_DITHEREDBKCLR
 };
-enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_PDY = 0x2000 };
+enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_RTLREADING = 0x80, ETO_PDY = 0x2000 };
 
 struct LogPen {
     uint32_t style = 0;  // PS_* style, end cap, join and type bits
@@ -81,6 +82,7 @@ struct LogPen {
     bool extended = false;           // from an extended pen: caps and joins come from its bits
     std::vector<double> userDashes;  // PS_USERSTYLE, logical units
     QImage pattern;                  // an extended pen's pattern brush: the stroke is painted with it
+    int hatch = -1;                  // an extended pen's hatched brush: its HS_* style
 };
 
 struct LogBrush {

@@ -26,6 +26,8 @@ struct OutputPen {
     Qt::PenJoinStyle join = Qt::RoundJoin;
     double miterLimit = 10;
     QImage pattern;  // when set, the stroke is painted with it, tiled from the output's origin
+    std::optional<Qt::BrushStyle> hatch;    // when set, the stroke is hatched in its colour
+    std::optional<QColor> hatchBackground;  // the hatch's gaps are filled with it when set
 };
 
 struct OutputBrush {
@@ -59,10 +61,29 @@ struct TextRun {
     std::optional<QColor> background;  // opaque mode: the text's box is filled with it
     unsigned align = 0;                // TA_* bits: horizontal (0 left, 2 right, 6 centre), vertical
                                        // (0 top, 8 bottom, 24 baseline)
+    bool rightToLeft = false;          // the line's own reading order is right to left
 };
 
-// Raster operations on pixels; the player maps the file's codes onto these.
-enum class RasterOp { Copy, Not, And, Or, Xor, NotCopy, NotDest, Nop, Black, White };
+// Raster operations on pixels; the player maps the file's codes onto these. Each combines the
+// source S (the pen, brush or bitmap) with the destination D bit by bit.
+enum class RasterOp {
+    Copy,              // S
+    And,               // S & D
+    Or,                // S | D
+    Xor,               // S ^ D
+    NotCopy,           // ~S
+    NotDest,           // ~D
+    Nop,               // D
+    Black,             // 0
+    White,             // 1
+    NotOr,             // ~(S | D)
+    NotAnd,            // ~(S & D)
+    NotXor,            // ~(S ^ D)
+    NotSourceAnd,      // ~S & D
+    SourceAndNotDest,  // S & ~D
+    NotSourceOr,       // ~S | D
+    SourceOrNotDest,   // S | ~D
+};
 
 class MetafileCanvas {
 public:

@@ -52,6 +52,26 @@ int PixelSize(double pixels) {
     return std::clamp(SaturatingCast<int>(std::round(pixels)), 1, 10000);
 }
 
+// Whether the text needs its whole line to be shaped: right-to-left characters, whose order on
+// the line is not their order in the string, and combining marks, which join the character
+// before them. Such a line cannot be drawn character by character.
+bool NeedsShaping(const QString& text) {
+    for (const QChar ch : text) {
+        switch (ch.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+                return true;
+            default:
+                break;
+        }
+        if (ch.isMark()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QFont MakeFont(const OutputFont& wanted) {
@@ -104,6 +124,27 @@ std::optional<QColor> PainterCanvas::Compose(RasterOp op) {
         case RasterOp::NotDest:
             mode = QPainter::RasterOp_NotDestination;
             break;
+        case RasterOp::NotOr:
+            mode = QPainter::RasterOp_NotSourceAndNotDestination;
+            break;
+        case RasterOp::NotAnd:
+            mode = QPainter::RasterOp_NotSourceOrNotDestination;
+            break;
+        case RasterOp::NotXor:
+            mode = QPainter::RasterOp_NotSourceXorDestination;
+            break;
+        case RasterOp::NotSourceAnd:
+            mode = QPainter::RasterOp_NotSourceAndDestination;
+            break;
+        case RasterOp::SourceAndNotDest:
+            mode = QPainter::RasterOp_SourceAndNotDestination;
+            break;
+        case RasterOp::NotSourceOr:
+            mode = QPainter::RasterOp_NotSourceOrDestination;
+            break;
+        case RasterOp::SourceOrNotDest:
+            mode = QPainter::RasterOp_SourceOrNotDestination;
+            break;
         case RasterOp::Black:
             colour = QColor(Qt::black);
             break;
@@ -134,9 +175,18 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     pen.setJoinStyle(wanted.join);
     pen.setMiterLimit(wanted.miterLimit);
     if (wanted.style == Qt::CustomDashLine && !wanted.dashes.isEmpty()) pen.setDashPattern(wanted.dashes);
-    painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
     painter_.setBrushOrigin(0, 0);
+    if (!colour && wanted.hatch) {
+        // The gaps of the hatch first, in opaque mode; then its lines.
+        if (wanted.hatchBackground) {
+            pen.setColor(*wanted.hatchBackground);
+            painter_.setPen(pen);
+            painter_.drawPath(path);
+        }
+        pen.setBrush(QBrush(wanted.color, *wanted.hatch));
+    }
+    painter_.setPen(pen);
     painter_.drawPath(path);
 }
 
@@ -166,10 +216,12 @@ void PainterCanvas::DrawText(const TextRun& run) {
     Compose(RasterOp::Copy);
     const QFont font = MakeFont(run.font);
     const QFontMetricsF fm(font);
-    // Where each character starts along the baseline.
+    // Where each character starts along the baseline. A line that needs shaping is laid out
+    // whole, reordered and shaped, at its font's own advances; the advances given for its
+    // characters are not applied one by one.
     std::vector<double> starts;
     double total = 0;
-    const bool given = run.advances.size() == size_t(run.text.size());
+    const bool given = run.advances.size() == size_t(run.text.size()) && !NeedsShaping(run.text);
     if (given) {
         for (double a : run.advances) {
             starts.push_back(total);
@@ -203,6 +255,7 @@ void PainterCanvas::DrawText(const TextRun& run) {
         painter_.fillRect(QRectF(x, y - fm.ascent(), total, fm.ascent() + fm.descent()), *run.background);
     painter_.setFont(font);
     painter_.setPen(run.color);
+    painter_.setLayoutDirection(run.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     if (given) {
         for (qsizetype i = 0; i < run.text.size(); ++i) {
             // A surrogate pair is one glyph drawn at its first unit's place.

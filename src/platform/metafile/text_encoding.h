@@ -29,4 +29,9 @@ struct DecodedText {
 DecodedText DecodeTextWithSpans(std::span<const uint8_t> bytes, uint8_t charSet);
 QString DecodeText(std::span<const uint8_t> bytes, uint8_t charSet);
 
+// Text in the Symbol font, whose glyphs stand at the codes of Latin letters and signs: the
+// characters those glyphs show, so that another font can draw them.
+bool IsSymbolFont(const QString& face);
+QString SymbolFontToUnicode(const QString& text);
+
 }  // namespace metafile
