@@ -57,7 +57,7 @@ TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
             DropSparePixelMemory();    // so that each block is newly mapped
             PixelBuffer large((size_t{3} << 20) + size_t(i) * 12345);
             EXPECT_TRUE(PixelMemoryUsesHugePages(large.data(), large.capacity()));
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % (size_t{2} << 20), 0u);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % (size_t{2} << 20), 16u);
             if (policy) {
                 EXPECT_EQ(MappingFlags(large.data()).find(" hg") != std::string::npos, ask)
                     << "asked: " << ask << ", " << MappingFlags(large.data());
@@ -65,6 +65,18 @@ TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
         }
     }
     AskForHugePages(false);
+    DropSparePixelMemory();
+}
+
+// libjpeg writes rows that start on a 32-byte boundary with stores that bypass the cache,
+// which made a decode into fresh memory slower: the pixels of mapped blocks start off it.
+TEST(PixelMemoryTest, PixelsOfMappedBlocksStartOffA32ByteBoundary) {
+    for (const size_t bytes : {size_t{256} << 10, size_t{300} << 10, size_t{3} << 20, size_t{48} << 20}) {
+        DropSparePixelMemory();
+        PixelBuffer buffer(bytes);
+        EXPECT_NE(reinterpret_cast<uintptr_t>(buffer.data()) % 32, 0u) << bytes;
+        buffer.data()[bytes - 1] = 1;  // the whole block is inside its mapping
+    }
     DropSparePixelMemory();
 }
 

@@ -28,13 +28,20 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // first load was then often slower, at times by seconds (bench/first_load measures both ways).
 bool askForHugePages = false;
 
+// Where the pixels start in a mapped block. libjpeg-turbo writes an output row that starts on a
+// 32-byte boundary with non-temporal stores, which bypass the cache: a decode into fresh memory
+// took 246 ms with rows on that boundary and 217 ms with rows 16 bytes past it
+// (bench/first_load), and the paint and the next press then read the pixels back from memory.
+// The allocator's own blocks start 16 bytes past a boundary too.
+constexpr size_t kPixelOffset = 16;
+
+// The length of the mapping that holds a block of `bytes` pixel bytes.
 size_t MappedLength(size_t bytes) {
     const size_t unit = bytes >= kHugePage ? kHugePage : size_t{4096};
-    return (bytes + unit - 1) / unit * unit;
+    return (bytes + kPixelOffset + unit - 1) / unit * unit;
 }
 
-uint8_t* Allocate(size_t bytes) {
-    if (bytes < kMapMinimum) return static_cast<uint8_t*>(std::malloc(bytes));
+uint8_t* Map(size_t bytes) {
     const size_t length = MappedLength(bytes);
     if (bytes < kHugePage) {
         void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -55,12 +62,18 @@ uint8_t* Allocate(size_t bytes) {
     return reinterpret_cast<uint8_t*>(aligned);
 }
 
+uint8_t* Allocate(size_t bytes) {
+    if (bytes < kMapMinimum) return static_cast<uint8_t*>(std::malloc(bytes));
+    uint8_t* block = Map(bytes);
+    return block ? block + kPixelOffset : nullptr;
+}
+
 void Free(uint8_t* data, size_t capacity) {
     if (!data) return;
     if (capacity < kMapMinimum) {
         std::free(data);
     } else {
-        munmap(data, MappedLength(capacity));
+        munmap(data - kPixelOffset, MappedLength(capacity));
     }
 }
 
@@ -81,7 +94,7 @@ void DropSparePixelMemory() {
 }
 
 bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity) {
-    return capacity >= kHugePage && reinterpret_cast<uintptr_t>(data) % kHugePage == 0;
+    return capacity >= kHugePage && (reinterpret_cast<uintptr_t>(data) - kPixelOffset) % kHugePage == 0;
 }
 
 void AskForHugePages(bool ask) {
