@@ -366,7 +366,8 @@ def extcreatepen(index, style, width, brush_style=0, color=(0, 0, 0), hatch=0, d
 
 def pattern_brush(index, dib, usage=0, kind=94):
     info, bits = dib
-    return emr(kind, struct.pack("<II4I", index, usage, 32, len(info), 32 + len(info), len(bits)) + info + bits)
+    offsets = struct.pack("<4I", 32, len(info), 32 + len(info), len(bits))
+    return emr(kind, struct.pack("<II", index, usage) + offsets + info + bits)
 
 
 def diagonal():
@@ -437,12 +438,14 @@ def emf_files():
     # masks, embedded PNG and JPEG streams, a short colour table, and bitmaps that cannot be
     # read (in pattern brushes, which keep playing).
     bf16 = (struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 16, 3, 0, 0, 0, 0, 0)
-            + struct.pack("<3I", 0xF800, 0x07E0, 0x001F), rows(8, 8, 16, lambda x, y: x * 0x0841 + y * 0x1000))
+            + struct.pack("<3I", 0xF800, 0x07E0, 0x001F),
+            rows(8, 8, 16, lambda x, y: x * 0x0841 + y * 0x1000))
     png = png_bytes()
     png_dib = struct.pack("<IiiHHIIiiII", 40, 4, 4, 1, 0, 5, len(png), 0, 0, 0, 0), png
     jpg_dib = struct.pack("<IiiHHIIiiII", 40, 4, 4, 1, 0, 4, 4, 0, 0, 0, 0), b"\xff\xd8\xff\xd9"
     bad_depth = struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 7, 0, 0, 0, 0, 0, 0), bytes(64)
-    short_table = info_header(8, 8, 8, colors_used=256) + rgbquads(PALETTE8[:4]), rows(8, 8, 8, lambda x, y: x % 4)
+    short_table = (info_header(8, 8, 8, colors_used=256) + rgbquads(PALETTE8[:4]),
+                   rows(8, 8, 8, lambda x, y: x % 4))
     kinds = [dib_pal_indices(), dib1(table=False), dib1(core=True), rle8(), rle4(), bf16, dib32_alpha(),
              png_dib, jpg_dib, short_table]
     rec = []
@@ -480,7 +483,8 @@ def emf_files():
     # unknown mode), a transform that mirrors, and one with a number that is not finite.
     rot = xform(0.8, 0.6, -0.6, 0.8, 20, -10)
     files["emr_world_transform.emf"] = emf(
-        emr(17, struct.pack("<I", 8)), emr(9, struct.pack("<2i", 100, 100)), emr(11, struct.pack("<2i", 100, 100)),
+        emr(17, struct.pack("<I", 8)), emr(9, struct.pack("<2i", 100, 100)),
+        emr(11, struct.pack("<2i", 100, 100)),
         emr(31, struct.pack("<4i", 3, 2, 1, 2)), diagonal(), emr(31, struct.pack("<4i", 1, 0, 1, 1)),
         emr(32, struct.pack("<4i", 2, 1, 2, 1)), diagonal(), emr(17, struct.pack("<I", 1)),
         emr(35, rot), diagonal(),
@@ -581,7 +585,8 @@ def emf_files():
     for i, (charset, text) in enumerate(CHARSET_TEXTS):
         y = 5 + 9 * i
         rec += [font(i + 1, charset, face="Sans"), select(i + 1),
-                exttextouta((2, y), text), exttextouta((50, y), text, dx=False, options=0x4, box=(50, y, 99, y + 8)),
+                exttextouta((2, y), text),
+                exttextouta((50, y), text, dx=False, options=0x4, box=(50, y, 99, y + 8)),
                 smalltextout((2, y), text[:6]), polytextouta([((60, y), text[:4]), ((80, y), text[-3:])])]
     files["emr_text_charsets.emf"] = emf(*rec)
     return files
@@ -632,10 +637,6 @@ def wselect(index):
     return meta(0x012D, struct.pack("<H", index))
 
 
-def wdelete(index):
-    return meta(0x01F0, struct.pack("<H", index))
-
-
 def wrect(l, t, r, b):
     return meta(0x041B, struct.pack("<4h", b, r, t, l))
 
@@ -673,13 +674,15 @@ def wmf_files():
     files["meta_palettes.wmf"] = wmf(
         meta(0x0037, struct.pack("<HH", 0, 1) + bytes(4)),
         wpalette(PALETTE8[:12]), meta(0x0234, struct.pack("<H", 0)), meta(0x0035),
-        meta(0x0037, struct.pack("<HH", 2, 3) + b"".join(struct.pack("<4B", 250, 250, 0, 0) for _ in range(3))),
+        meta(0x0037, struct.pack("<HH", 2, 3) + struct.pack("<4B", 250, 250, 0, 0) * 3),
         meta(0x0037, struct.pack("<HH", 10, 5) + bytes(20)),
-        meta(0x0F43, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 5, 5) + packed(dib_pal_indices())),
+        meta(0x0F43, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 5, 5)
+             + packed(dib_pal_indices())),
         meta(0x0142, struct.pack("<HH", 5, 1) + packed(dib_pal_indices())), wselect(1), wrect(50, 50, 95, 95),
         wbrush(), meta(0x0234, struct.pack("<H", 2)),
         meta(0x00F7, struct.pack("<HH", 0x300, 200) + bytes(8)), meta(0x0234, struct.pack("<H", 3)),
-        meta(0x0F43, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 50, 5) + packed(dib_pal_indices())),
+        meta(0x0F43, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 50, 5)
+             + packed(dib_pal_indices())),
         meta(0x0037, struct.pack("<HH", 0, 50) + bytes(8)))  # more entries than bytes: the last record
 
     # SETDIBTODEV: colours, palette indices, a 12-byte header.
@@ -824,7 +827,8 @@ def jpeg_files():
         with open(source, "w") as f:
             f.write(JPEG_WRITER)
         subprocess.run(["cc", "-O1", "-o", writer, source, "-ljpeg"], check=True)
-        for name, ycck, adobe in (("ycck_adobe.jpg", 1, 1), ("cmyk_adobe.jpg", 0, 1), ("cmyk_plain.jpg", 0, 0)):
+        kinds = (("ycck_adobe.jpg", 1, 1), ("cmyk_adobe.jpg", 0, 1), ("cmyk_plain.jpg", 0, 0))
+        for name, ycck, adobe in kinds:
             out = os.path.join(tmp, name)
             subprocess.run([writer, out, str(ycck), str(adobe)], check=True)
             files[name] = open(out, "rb").read()
