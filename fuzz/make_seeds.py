@@ -222,32 +222,33 @@ def bitblt(dest, rop, dib=None, src=(0, 0), kind=76, src_size=None, usage=0, tra
     return emr(kind, params + info + bits)
 
 
-def maskblt(dest, rop4, dib=None, mask=None, src=(0, 0), mask_at=(0, 0), usage=0):
-    x, y, cx, cy = dest
+def bitmap_and_mask(at, dib, mask):
+    """The offsets and sizes of a blit's source bitmap and mask placed from byte `at` of the
+    record on (zeros for one that is absent), and the bytes that follow the fixed part."""
     info, bits = dib if dib else (b"", b"")
     minfo, mbits = mask if mask else (b"", b"")
-    at = 128
     offs = [at, len(info), at + len(info), len(bits)] if info else [0, 0, 0, 0]
     at += len(info) + len(bits)
     moffs = [at, len(minfo), at + len(minfo), len(mbits)] if minfo else [0, 0, 0, 0]
+    return offs, moffs, info + bits + minfo + mbits
+
+
+def maskblt(dest, rop4, dib=None, mask=None, src=(0, 0), mask_at=(0, 0), usage=0):
+    x, y, cx, cy = dest
+    offs, moffs, payload = bitmap_and_mask(128, dib, mask)
     params = (rect(x, y, x + cx, y + cy) + struct.pack("<4iI2i", x, y, cx, cy, rop4, *src) + xform()
               + struct.pack("<II4I", 0, usage, *offs) + struct.pack("<2iI4I", *mask_at, 0, *moffs))
-    return emr(78, params + info + bits + minfo + mbits)
+    return emr(78, params + payload)
 
 
 def plgblt(corners, src, dib=None, mask=None, mask_at=(0, 0)):
-    info, bits = dib if dib else (b"", b"")
-    minfo, mbits = mask if mask else (b"", b"")
-    at = 140
-    offs = [at, len(info), at + len(info), len(bits)] if info else [0, 0, 0, 0]
-    at += len(info) + len(bits)
-    moffs = [at, len(minfo), at + len(minfo), len(mbits)] if minfo else [0, 0, 0, 0]
+    offs, moffs, payload = bitmap_and_mask(140, dib, mask)
     xs = [p[0] for p in corners]
     ys = [p[1] for p in corners]
     params = (rect(min(xs), min(ys), max(xs), max(ys)) + b"".join(struct.pack("<2i", *p) for p in corners)
               + struct.pack("<4i", *src) + xform() + struct.pack("<II4I", 0, 0, *offs)
               + struct.pack("<2iI4I", *mask_at, 0, *moffs))
-    return emr(79, params + info + bits + minfo + mbits)
+    return emr(79, params + payload)
 
 
 def setdibits(dest, src, dib, start, scans, usage=0):
