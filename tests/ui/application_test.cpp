@@ -127,7 +127,7 @@ TEST_F(ApplicationTest, ClosingTheMainWindowTerminates) {
 // The box that is shown: text, caption, icon, button, modality, and a fixed-size dialog's title
 // bar wide enough for the whole caption, whatever the program file is called.
 TEST(FailureBoxTest, RealBoxIsAFixedModalDialogWideEnoughForItsCaption) {
-    for (const QString title :
+    for (const QString& title :
          {QStringLiteral("vesplin"), QStringLiteral("Averyveryverylongprogramfilename")}) {
         TApplication app(title);
         bool seen = false;

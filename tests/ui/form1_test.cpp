@@ -630,7 +630,7 @@ TEST_F(Form1Test, OuterSizeHoldsFromTheFirstShowingAndAfterMinimiseAndRestore) {
     Form1->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([] { return Form1->isMinimized(); }));
     Form1->showNormal();
-    QTest::qWaitFor([&] { return !Form1->isMinimized() && Form1->frameGeometry() == outer; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form1->isMinimized() && Form1->frameGeometry() == outer; }));
     EXPECT_EQ(Form1->frameGeometry(), outer);
 }
 
@@ -771,7 +771,7 @@ TEST_F(Form1Test, OpenDialogColumnsShowTheirWholeTexts) {
         auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         if (view) {
             // The dialog reads the folder on a thread of its own.
-            QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 2; });
+            EXPECT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 2; }));
             QTest::qWait(0);
             QHeaderView* header = view->header();
             checked = header->count() == 4;
