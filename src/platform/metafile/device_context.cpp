@@ -199,7 +199,11 @@ void DeviceContext::SelectObject(const GdiObject& object) {
 
 bool DeviceContext::SelectStock(uint32_t number) {
     auto brush = [&](OutputBrush::Kind kind, QColor c) { state_.brush = LogBrush{kind, c, 0, {}}; };
-    auto pen = [&](uint32_t style, QColor c) { state_.pen = LogPen{style, 0, c, false, {}}; };
+    auto pen = [&](uint32_t style, QColor c) {
+        state_.pen = LogPen{};
+        state_.pen.style = style;
+        state_.pen.color = c;
+    };
     switch (number) {
         case 0:
             brush(OutputBrush::Solid, Qt::white);
