@@ -1,7 +1,8 @@
 // Records whose drawing the format documentation spells out, played on a bitmap and checked
-// pixel by pixel against what that documentation says they draw: solid hatch styles, pen end
-// caps, gradient triangles, masked blits, pattern pens, palette-index bitmaps. Where a pixel
-// lies on a shape's edge the rasteriser may differ, so the pixels checked are clear of edges.
+// pixel by pixel against what that documentation says they draw: solid hatch styles, binary and
+// ternary raster operations, pen end caps, gradient triangles, masked blits, pattern pens,
+// palette-index bitmaps. Where a pixel lies on a shape's edge the rasteriser may differ, so the
+// pixels checked are clear of edges.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -192,6 +193,101 @@ TEST_P(BinaryRasterOp, CombinesTheBrushAndThePenWithTheDestination) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BinaryRasterOp, ::testing::ValuesIn(kRop2s),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Ternary raster operations ----
+
+// [MS-WMF] 2.1.1.31 TernaryRasterOperation: how the brush P, a blit's source S and the
+// destination D combine, bit by bit, for each code. P = RGB(66, CC, 33), S = RGB(F0, 0F, 55)
+// in a 24-bit bitmap, D = RGB(3C, A5, FF); each result is worked out from the code's formula.
+// A bitmap blit whose operation does not read the source paints the brush, as a pattern blit.
+struct Rop3 {
+    const char* name;
+    uint32_t code;
+    bool bitmap;  // a bitmap blit (STRETCHDIB, EMR_STRETCHDIBITS), else a pattern blit
+    uint32_t expected;
+};
+const Rop3 kRop3s[] = {
+    {"SrcCopy", 0x00CC0020, true, 0xF00F55},          // S
+    {"SrcPaint", 0x00EE0086, true, 0xFCAFFF},         // S | D
+    {"SrcAnd", 0x008800C6, true, 0x300555},           // S & D
+    {"SrcInvert", 0x00660046, true, 0xCCAAAA},        // S ^ D
+    {"SrcErase", 0x00440328, true, 0xC00A00},         // S & ~D
+    {"NotSrcCopy", 0x00330008, true, 0x0FF0AA},       // ~S
+    {"NotSrcErase", 0x001100A6, true, 0x035000},      // ~(S | D)
+    {"MergePaint", 0x00BB0226, true, 0x3FF5FF},       // ~S | D
+    {"BitmapPatCopy", 0x00F00021, true, 0x66CC33},    // P
+    {"BitmapPatInvert", 0x005A0049, true, 0x5A69CC},  // P ^ D
+    {"BitmapDstInvert", 0x00550009, true, 0xC35A00},  // ~D
+    {"PatCopy", 0x00F00021, false, 0x66CC33},         // P
+    {"PatInvert", 0x005A0049, false, 0x5A69CC},       // P ^ D
+    {"DstInvert", 0x00550009, false, 0xC35A00},       // ~D
+    {"Blackness", 0x00000042, false, 0x000000},       // 0
+    {"Whiteness", 0x00FF0062, false, 0xFFFFFF},       // 1
+    {"Dpa", 0x00A000C9, false, 0x248433},             // P & D
+    {"Dpo", 0x00FA0089, false, 0x7EEDFF},             // P | D
+    {"Pn", 0x000F0001, false, 0x9933CC},              // ~P
+    {"Pdna", 0x00500325, false, 0x424800},            // P & ~D
+    {"Dpna", 0x000A0329, false, 0x1821CC},            // ~P & D
+};
+
+// A 2 x 2 bitmap of S, 24 bits per pixel, rows padded to four bytes.
+Bytes SourceBitmap() {
+    Bytes b = InfoHeader(2, 2, 24);
+    for (int row = 0; row < 2; ++row) b.U8(0x55).U8(0x0F).U8(0xF0).U8(0x55).U8(0x0F).U8(0xF0).U8(0).U8(0);
+    return b;
+}
+
+class TernaryRasterOp : public ::testing::TestWithParam<Rop3> {};
+
+TEST_P(TernaryRasterOp, CombinesTheBrushTheSourceAndTheDestination) {
+    constexpr uint32_t kDestRef = 0xFFA53C, kBrushRef = 0x33CC66;
+    constexpr uint32_t kEmrBitBlt = 76, kEmrStretchDiBits = 81;
+    constexpr uint16_t kMetaPatBlt = 0x061D;
+    const Rop3& r = GetParam();
+    const Bytes dib = SourceBitmap();
+    // A box of D, the brush P selected, then the blit over (8, 8) .. (40, 40).
+    EmfBuilder e;
+    e.Pen(1, 5, 0, 0).Select(1).Brush(2, 0, kDestRef).Select(2).Rectangle(0, 0, 48, 48);
+    e.Brush(3, 0, kBrushRef).Select(3);
+    Bytes blit;
+    if (r.bitmap) {  // STRETCHDIBITS: bounds, x, y, source x, y, cx, cy, bitmap, usage, rop, cx, cy
+        const uint32_t at = 8 + 72;
+        blit.Rect(8, 8, 39, 39).S32(8).S32(8).S32(0).S32(0).S32(2).S32(2);
+        blit.U32(at).U32(40).U32(at + 40).U32(uint32_t(dib.data.size()) - 40);
+        blit.U32(0).U32(r.code).S32(32).S32(32).Append(dib.data);
+        e.Record(kEmrStretchDiBits, blit);
+    } else {  // BITBLT without a bitmap: bounds, x, y, cx, cy, rop, source x, y, transform, ...
+        blit.Rect(8, 8, 39, 39).S32(8).S32(8).S32(32).S32(32).U32(r.code).S32(0).S32(0);
+        blit.U32(0x3F800000).U32(0).U32(0).U32(0x3F800000).U32(0).U32(0);
+        blit.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+        e.Record(kEmrBitBlt, blit);
+    }
+    WmfBuilder w;
+    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
+    w.Record(META_SELECTOBJECT, {0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
+    w.Record(META_SELECTOBJECT, {1});
+    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kBrushRef), High(kBrushRef), 0});  // slot 2
+    w.Record(META_SELECTOBJECT, {2});
+    Bytes params;
+    params.U32(r.code);
+    if (r.bitmap) {  // STRETCHDIB: rop, usage, source h, w, y, x, destination h, w, y, x, bitmap
+        params.U16(0).S16(2).S16(2).S16(0).S16(0).S16(32).S16(32).S16(8).S16(8).Append(dib.data);
+        w.RecordBytes(META_STRETCHDIB, params);
+    } else {  // PATBLT: rop, height, width, y, x
+        params.S16(32).S16(32).S16(8).S16(8);
+        w.RecordBytes(kMetaPatBlt, params);
+    }
+    for (const auto& bytes : {e.Build(), w.Build()}) {
+        const auto px = Render(bytes);
+        EXPECT_EQ(px->At(24, 24), r.expected);  // inside the blit
+        EXPECT_EQ(px->At(44, 44), 0x3CA5FFu);   // beside it: D
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TernaryRasterOp, ::testing::ValuesIn(kRop3s),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- End caps of wide plain pens ----

@@ -59,29 +59,60 @@ OutputBrush SolidBrush(QColor color) {
 
 // ---- Raster operations ----
 
-RasterOp RasterOpFromRop3(uint32_t rop) {
-    switch ((rop >> 16) & 0xFF) {
-        case 0x00:
-            return RasterOp::Black;
-        case 0xFF:
-            return RasterOp::White;
-        case 0xAA:
-            return RasterOp::Nop;
-        case 0x55:
-            return RasterOp::NotDest;
-        case 0xEE:
-            return RasterOp::Or;
-        case 0x88:
-            return RasterOp::And;
-        case 0x66:
-            return RasterOp::Xor;
-        case 0x5A:
-            return RasterOp::Xor;  // PATINVERT
-        case 0x33:
-            return RasterOp::NotCopy;
-        default:
-            return RasterOp::Copy;
-    }
+// A ternary raster operation's index byte (bits 16..23 of its code) is its truth table over
+// the pattern P (the brush), the source S and the destination D: bit P << 2 | S << 1 | D holds
+// the result for those three bits. One that reads at most two of them is one of the sixteen
+// binary operations, looked up here by its table over X (the source or the pattern) and D:
+// bit X << 1 | D.
+namespace {
+
+uint32_t Rop3Index(uint32_t rop) {
+    return (rop >> 16) & 0xFF;
+}
+
+RasterOp BinaryRasterOp(uint32_t table) {
+    static constexpr RasterOp kOps[16] = {
+        RasterOp::Black,             // 0000: 0
+        RasterOp::NotOr,             // 0001: ~(X | D)
+        RasterOp::NotSourceAnd,      // 0010: ~X & D
+        RasterOp::NotCopy,           // 0011: ~X
+        RasterOp::SourceAndNotDest,  // 0100: X & ~D
+        RasterOp::NotDest,           // 0101: ~D
+        RasterOp::Xor,               // 0110: X ^ D
+        RasterOp::NotAnd,            // 0111: ~(X & D)
+        RasterOp::And,               // 1000: X & D
+        RasterOp::NotXor,            // 1001: ~(X ^ D)
+        RasterOp::Nop,               // 1010: D
+        RasterOp::NotSourceOr,       // 1011: ~X | D
+        RasterOp::Copy,              // 1100: X
+        RasterOp::SourceOrNotDest,   // 1101: X | ~D
+        RasterOp::Or,                // 1110: X | D
+        RasterOp::White,             // 1111: 1
+    };
+    return kOps[table & 15];
+}
+
+bool ReadsPattern(uint32_t rop) {
+    const uint32_t index = Rop3Index(rop);
+    return (index >> 4) != (index & 0x0F);
+}
+
+}  // namespace
+
+bool ReadsSource(uint32_t rop) {
+    const uint32_t index = Rop3Index(rop);
+    return ((index >> 2) & 0x33) != (index & 0x33);
+}
+
+RasterOp SourceRasterOp(uint32_t rop) {
+    if (ReadsPattern(rop)) return RasterOp::Copy;
+    return BinaryRasterOp(Rop3Index(rop));  // the half where P is 0: bits S << 1 | D
+}
+
+RasterOp PatternRasterOp(uint32_t rop) {
+    if (ReadsSource(rop)) return RasterOp::Copy;
+    const uint32_t index = Rop3Index(rop);
+    return BinaryRasterOp((index & 0x03) | ((index >> 2) & 0x0C));  // the bits where S is 0
 }
 
 // ---- Construction and coordinates ----
@@ -682,8 +713,15 @@ void DeviceContext::PatternBlit(const QRectF& box, RasterOp op) {
         case RasterOp::Nop:
             break;
         default:
-            FillOutput(output, state_.brush, op == RasterOp::Xor ? RasterOp::Xor : RasterOp::Copy);
+            FillOutput(output, state_.brush, op);
     }
+}
+
+void DeviceContext::Blit(const QImage& image, const QRectF& source, const QRectF& box, uint32_t rop) {
+    if (ReadsSource(rop))
+        Image(image, source, box, SourceRasterOp(rop));
+    else
+        PatternBlit(box, PatternRasterOp(rop));
 }
 
 void DeviceContext::GradientRect(const QRectF& box, QColor from, QColor to, bool vertical) {

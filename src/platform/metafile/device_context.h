@@ -212,6 +212,9 @@ public:
     void FrameOutputShape(const QPainterPath& shape, const LogBrush& brush, QSizeF logicalStroke);
     // A rectangle filled with the current brush under a raster operation (PatBlt).
     void PatternBlit(const QRectF& box, RasterOp op);
+    // A bitmap blit under a ternary raster operation: one that does not read its source is a
+    // pattern blit.
+    void Blit(const QImage& image, const QRectF& source, const QRectF& box, uint32_t rop);
     void GradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
     // A triangle shaded linearly between the colours of its three corners.
     void GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors);
@@ -284,6 +287,10 @@ private:
     uint64_t canvasClip_ = 0;       // the generation of the clip the canvas holds
 };
 
-RasterOp RasterOpFromRop3(uint32_t rop);
+// Ternary raster operations (ROP3 codes: BitBlt, StretchDIBits, PatBlt). Those that read all
+// three of pattern, source and destination are drawn as a plain copy of what is read.
+bool ReadsSource(uint32_t rop);
+RasterOp SourceRasterOp(uint32_t rop);   // of source and destination, for a blit of a bitmap
+RasterOp PatternRasterOp(uint32_t rop);  // of brush and destination, for a pattern blit
 
 }  // namespace metafile

@@ -125,12 +125,12 @@ void MaskBlit(const EmfRecord& rec, EmfContext& c, ByteReader& r, const QRectF& 
     const int32_t xMask = r.S32(), yMask = r.S32();
     r.U32();  // the mask's colour usage: it is read as bits
     const uint32_t offBmiMask = r.U32(), cbBmiMask = r.U32(), offBitsMask = r.U32(), cbBitsMask = r.U32();
-    const RasterOp fore = RasterOpFromRop3(rop4 & 0x00FF0000);
-    const RasterOp back = RasterOpFromRop3((rop4 >> 8) & 0xFF0000);
     if (dib.cbBmi == 0) {
-        c.dc.PatternBlit(box, fore);
+        c.dc.PatternBlit(box, PatternRasterOp(rop4 & 0x00FF0000));
         return;
     }
+    const RasterOp fore = SourceRasterOp(rop4 & 0x00FF0000);
+    const RasterOp back = SourceRasterOp((rop4 >> 8) & 0xFF0000);
     const QImage image = ReadDib(rec, c, dib.offBmi, dib.cbBmi, dib.offBits, dib.cbBits, dib.usage);
     if (cbBmiMask == 0) {
         c.dc.Image(image, source, box, fore);
@@ -171,12 +171,16 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
         return;
     }
     if (cbBmi == 0) {  // no source: a pattern operation with the current brush
-        c.dc.PatternBlit(box, RasterOpFromRop3(rop));
+        c.dc.PatternBlit(box, PatternRasterOp(rop));
         return;
     }
     const bool alpha = rec.type == EMR_ALPHABLEND && (rop >> 24 & 1);  // AC_SRC_ALPHA
     QImage image = ReadDib(rec, c, offBmi, cbBmi, offBits, cbBits, usage, alpha);
-    RasterOp op = RasterOpFromRop3(rop);
+    const QRectF source(xSrc, ySrc, cxSrc, cySrc);
+    if (rec.type != EMR_ALPHABLEND && rec.type != EMR_TRANSPARENTBLT) {
+        c.dc.Blit(image, source, box, rop);
+        return;
+    }
     if (rec.type == EMR_ALPHABLEND) {
         // The constant alpha scales the whole bitmap; composed with "source over".
         const int constant = (rop >> 16) & 0xFF;
@@ -190,8 +194,7 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
             p.end();
             image = faded;
         }
-        op = RasterOp::Copy;
-    } else if (rec.type == EMR_TRANSPARENTBLT) {
+    } else {
         // Pixels of the transparent colour are left out.
         const QRgb key = qRgb(rop & 0xFF, (rop >> 8) & 0xFF, (rop >> 16) & 0xFF);
         image = image.convertToFormat(QImage::Format_ARGB32);
@@ -200,9 +203,8 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
             for (int col = 0; col < image.width(); ++col)
                 if ((p[col] & 0xFFFFFF) == (key & 0xFFFFFF)) p[col] = 0;
         }
-        op = RasterOp::Copy;
     }
-    c.dc.Image(image, QRectF(xSrc, ySrc, cxSrc, cySrc), box, op);
+    c.dc.Image(image, source, box, RasterOp::Copy);
 }
 
 // PLGBLT: bounds, the three target corners, source x, y, cx, cy, source transform,
@@ -255,7 +257,7 @@ void StretchDIBits(const EmfRecord& rec, EmfContext& c) {
         bottomUp = h.S32() > 0;
     }
     const double top = bottomUp ? image.height() - ySrc - cySrc : ySrc;
-    c.dc.Image(image, QRectF(xSrc, top, cxSrc, cySrc), QRectF(x, y, cx, cy), RasterOpFromRop3(rop));
+    c.dc.Blit(image, QRectF(xSrc, top, cxSrc, cySrc), QRectF(x, y, cx, cy), rop);
 }
 
 // SETDIBITSTODEVICE: bounds, destination x, y, source x, y, cx, cy, info and bits, usage,

@@ -42,11 +42,11 @@ void DibBlit(const WmfRecord& rec, WmfContext& c) {
     }
     const QRectF box(at, QSizeF(w, h));
     if (noBitmap) {
-        c.dc.PatternBlit(box, RasterOpFromRop3(rop));
+        c.dc.PatternBlit(box, PatternRasterOp(rop));
         return;
     }
     const QImage image = ReadPackedDib(r, c);
-    c.dc.Image(image, QRectF(src, QSizeF(srcW, srcH)), box, RasterOpFromRop3(rop));
+    c.dc.Blit(image, QRectF(src, QSizeF(srcW, srcH)), box, rop);
 }
 
 // STRETCHDIB: raster operation, colour usage, source height, width, y, x, destination height,
@@ -62,7 +62,7 @@ void StretchDib(const WmfRecord& rec, WmfContext& c) {
     const QPointF at = ReadYX(r);
     const QImage image = ReadPackedDib(r, c, usage == 1);
     const double top = image.height() - src.y() - srcH;
-    c.dc.Image(image, QRectF(src.x(), top, srcW, srcH), QRectF(at, QSizeF(w, h)), RasterOpFromRop3(rop));
+    c.dc.Blit(image, QRectF(src.x(), top, srcW, srcH), QRectF(at, QSizeF(w, h)), rop);
 }
 
 // SETDIBTODEV: colour usage, scan count, first scan, source y, x, height, width, destination

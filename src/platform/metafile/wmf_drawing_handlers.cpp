@@ -46,7 +46,7 @@ void PatBlt(const WmfRecord& rec, WmfContext& c) {
     const uint32_t rop = r.U32();
     const double h = r.S16(), w = r.S16();
     const QPointF at = ReadYX(r);
-    c.dc.PatternBlit(QRectF(at, QSizeF(w, h)), RasterOpFromRop3(rop));
+    c.dc.PatternBlit(QRectF(at, QSizeF(w, h)), PatternRasterOp(rop));
 }
 
 // PAINTREGION and INVERTREGION name a region; FILLREGION adds a brush, FRAMEREGION a brush and
