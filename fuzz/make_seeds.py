@@ -589,7 +589,10 @@ def emf_files():
                 exttextouta((2, y), text),
                 exttextouta((50, y), text, dx=False, options=0x4, box=(50, y, 99, y + 8)),
                 smalltextout((2, y), text[:6]), polytextouta([((60, y), text[:4]), ((80, y), text[-3:])])]
-    files["emr_text_charsets.emf"] = emf(*rec)
+    # The Symbol font's codes: Greek letters, signs, and a byte it has no glyph for.
+    symbol = len(CHARSET_TEXTS) + 1
+    rec += [font(symbol, 2, face="Symbol"), select(symbol), exttextouta((2, 95), b"abgW\xa5\xc5\xd6\x7f\xff")]
+    files["emr_text_charsets.emf"] = emf(*rec, handles=symbol + 1)
     return files
 
 
