@@ -63,7 +63,7 @@ OutputBrush SolidBrush(QColor color) {
 // the pattern P (the brush), the source S and the destination D: bit P << 2 | S << 1 | D holds
 // the result for those three bits. One that reads at most two of them is one of the sixteen
 // binary operations, looked up here by its table over X (the source or the pattern) and D:
-// bit X << 1 | D.
+// bit X << 1 | D, written below from bit 3 down.
 namespace {
 
 uint32_t Rop3Index(uint32_t rop) {
