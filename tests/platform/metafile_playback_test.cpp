@@ -195,6 +195,45 @@ TEST_P(BinaryRasterOp, CombinesTheBrushAndThePenWithTheDestination) {
 INSTANTIATE_TEST_SUITE_P(Modes, BinaryRasterOp, ::testing::ValuesIn(kRop2s),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An opaque hatched brush is one brush of two colours, hatch H and background B: under a
+// binary raster operation each pixel of the fill meets the operation once ([MS-WMF] 2.1.1.2),
+// giving H ^ D on the hatch's lines and B ^ D between them under R2_XORPEN, never H ^ B ^ D.
+TEST(BinaryRasterOp, AnOpaqueHatchMeetsTheDestinationOnce) {
+    constexpr uint32_t kDestRef = 0xFFA53C, kHatchRef = 0x550FF0, kBackRef = 0x0F3366;
+    constexpr uint32_t kHatchXorDest = 0xCCAAAA, kBackXorDest = 0x5A96F0;
+    constexpr uint16_t kXorPen = 7, kHsCross = 4;
+    const auto emf = EmfBuilder()
+                         .Pen(1, 5, 0, 0)  // PS_NULL
+                         .Select(1)
+                         .Brush(2, 0, kDestRef)
+                         .Select(2)
+                         .Rectangle(0, 0, 48, 48)
+                         .Record(EMR_SETBKCOLOR, Bytes().U32(kBackRef))
+                         .Brush(3, 2, kHatchRef, kHsCross)
+                         .Select(3)
+                         .Record(EMR_SETROP2, Bytes().U32(kXorPen))
+                         .Rectangle(8, 8, 40, 40)
+                         .Build();
+    WmfBuilder w;
+    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
+    w.Record(META_SELECTOBJECT, {0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
+    w.Record(META_SELECTOBJECT, {1});
+    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    w.Record(META_SETBKCOLOR, {Low(kBackRef), High(kBackRef)});
+    w.Record(META_CREATEBRUSHINDIRECT, {2, Low(kHatchRef), High(kHatchRef), kHsCross});  // slot 2
+    w.Record(META_SELECTOBJECT, {2});
+    w.Record(META_SETROP2, {kXorPen});
+    w.Record(META_RECTANGLE, {40, 40, 8, 8});
+    for (const auto& bytes : {emf, w.Build()}) {
+        const auto px = Render(bytes);
+        std::set<uint32_t> seen;
+        for (int y = 12; y < 36; ++y)
+            for (int x = 12; x < 36; ++x) seen.insert(px->At(x, y));
+        EXPECT_EQ(seen, (std::set<uint32_t>{kHatchXorDest, kBackXorDest}));
+    }
+}
+
 // ---- Ternary raster operations ----
 
 // [MS-WMF] 2.1.1.31 TernaryRasterOperation: how the brush P, a blit's source S and the

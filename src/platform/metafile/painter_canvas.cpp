@@ -72,6 +72,18 @@ bool NeedsShaping(const QString& text) {
     return false;
 }
 
+// An opaque hatch as one brush of both its colours, so that a raster operation meets each
+// pixel once: a tile of the hatch pattern's period, drawn from the same origin.
+QBrush OpaqueHatch(QColor color, Qt::BrushStyle hatch, QColor background) {
+    constexpr int kPatternPeriod = 8;  // Qt's hatch patterns repeat every 8 pixels
+    QImage tile(kPatternPeriod, kPatternPeriod, QImage::Format_RGB32);
+    tile.fill(background);
+    QPainter p(&tile);
+    p.fillRect(tile.rect(), QBrush(color, hatch));
+    p.end();
+    return QBrush(tile);
+}
+
 }  // namespace
 
 QFont MakeFont(const OutputFont& wanted) {
@@ -197,11 +209,8 @@ void PainterCanvas::FillPath(const QPainterPath& path, const OutputBrush& wanted
     if (colour) {
         painter_.setBrush(*colour);
     } else if (wanted.kind == OutputBrush::Hatched) {
-        if (wanted.background) {
-            painter_.setBrush(*wanted.background);
-            painter_.drawPath(path);
-        }
         painter_.setBrush(QBrush(wanted.color, wanted.hatch));
+        if (wanted.background) painter_.setBrush(OpaqueHatch(wanted.color, wanted.hatch, *wanted.background));
     } else if (wanted.kind == OutputBrush::Pattern && !wanted.pattern.isNull()) {
         painter_.setBrush(QBrush(wanted.pattern));
     } else {
