@@ -125,6 +125,26 @@ INSTANTIATE_TEST_SUITE_P(Formats, SolidHatch, ::testing::ValuesIn(kSolidHatches)
 // how the pen or brush colour P combines with the destination D, bit by bit. P is
 // RGB(F0, 0F, 55) over D = RGB(3C, A5, FF); each result is worked out from the documented
 // formula.
+
+// The destination of the raster operation tests, D = RGB(3C, A5, FF), laid down first: a 48 x 48
+// box of D without an outline, the null pen staying selected. In the EMF, objects 1 and 2 are
+// taken; in the WMF, slots 0 and 1.
+constexpr uint32_t kDestRef = 0xFFA53C;
+EmfBuilder EmfOverDestination() {
+    EmfBuilder e;
+    e.Pen(1, 5, 0, 0).Select(1).Brush(2, 0, kDestRef).Select(2).Rectangle(0, 0, 48, 48);  // PS_NULL
+    return e;
+}
+WmfBuilder WmfOverDestination() {
+    WmfBuilder w;
+    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
+    w.Record(META_SELECTOBJECT, {0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
+    w.Record(META_SELECTOBJECT, {1});
+    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    return w;
+}
+
 struct Rop2 {
     const char* name;
     uint16_t code;
@@ -152,15 +172,10 @@ const Rop2 kRop2s[] = {
 class BinaryRasterOp : public ::testing::TestWithParam<Rop2> {};
 
 TEST_P(BinaryRasterOp, CombinesTheBrushAndThePenWithTheDestination) {
-    constexpr uint32_t kDestRef = 0xFFA53C, kPenRef = 0x550FF0;
+    constexpr uint32_t kPenRef = 0x550FF0;
     const Rop2& r = GetParam();
     // A box of D; then, under the operation, a box of P filled (no outline) and a line of P.
-    const auto emf = EmfBuilder()
-                         .Pen(1, 5, 0, 0)  // PS_NULL
-                         .Select(1)
-                         .Brush(2, 0, kDestRef)
-                         .Select(2)
-                         .Rectangle(0, 0, 48, 48)
+    const auto emf = EmfOverDestination()
                          .Brush(3, 0, kPenRef)
                          .Select(3)
                          .Record(EMR_SETROP2, Bytes().U32(r.code))
@@ -170,12 +185,7 @@ TEST_P(BinaryRasterOp, CombinesTheBrushAndThePenWithTheDestination) {
                          .MoveTo(32, 8)
                          .LineTo(32, 40)
                          .Build();
-    WmfBuilder w;
-    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
-    w.Record(META_SELECTOBJECT, {0});
-    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
-    w.Record(META_SELECTOBJECT, {1});
-    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    WmfBuilder w = WmfOverDestination();
     w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kPenRef), High(kPenRef), 0});  // slot 2
     w.Record(META_SELECTOBJECT, {2});
     w.Record(META_SETROP2, {int16_t(r.code)});
@@ -199,27 +209,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, BinaryRasterOp, ::testing::ValuesIn(kRop2s),
 // binary raster operation each pixel of the fill meets the operation once ([MS-WMF] 2.1.1.2),
 // giving H ^ D on the hatch's lines and B ^ D between them under R2_XORPEN, never H ^ B ^ D.
 TEST(BinaryRasterOp, AnOpaqueHatchMeetsTheDestinationOnce) {
-    constexpr uint32_t kDestRef = 0xFFA53C, kHatchRef = 0x550FF0, kBackRef = 0x0F3366;
+    constexpr uint32_t kHatchRef = 0x550FF0, kBackRef = 0x0F3366;
     constexpr uint32_t kHatchXorDest = 0xCCAAAA, kBackXorDest = 0x5A96F0;
     constexpr uint16_t kXorPen = 7, kHsCross = 4;
-    const auto emf = EmfBuilder()
-                         .Pen(1, 5, 0, 0)  // PS_NULL
-                         .Select(1)
-                         .Brush(2, 0, kDestRef)
-                         .Select(2)
-                         .Rectangle(0, 0, 48, 48)
+    const auto emf = EmfOverDestination()
                          .Record(EMR_SETBKCOLOR, Bytes().U32(kBackRef))
                          .Brush(3, 2, kHatchRef, kHsCross)
                          .Select(3)
                          .Record(EMR_SETROP2, Bytes().U32(kXorPen))
                          .Rectangle(8, 8, 40, 40)
                          .Build();
-    WmfBuilder w;
-    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
-    w.Record(META_SELECTOBJECT, {0});
-    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
-    w.Record(META_SELECTOBJECT, {1});
-    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    WmfBuilder w = WmfOverDestination();
     w.Record(META_SETBKCOLOR, {Low(kBackRef), High(kBackRef)});
     w.Record(META_CREATEBRUSHINDIRECT, {2, Low(kHatchRef), High(kHatchRef), kHsCross});  // slot 2
     w.Record(META_SELECTOBJECT, {2});
@@ -280,14 +280,13 @@ Bytes SourceBitmap() {
 class TernaryRasterOp : public ::testing::TestWithParam<Rop3> {};
 
 TEST_P(TernaryRasterOp, CombinesTheBrushTheSourceAndTheDestination) {
-    constexpr uint32_t kDestRef = 0xFFA53C, kBrushRef = 0x33CC66;
+    constexpr uint32_t kBrushRef = 0x33CC66;
     constexpr uint32_t kEmrBitBlt = 76, kEmrStretchDiBits = 81;
     constexpr uint16_t kMetaPatBlt = 0x061D;
     const Rop3& r = GetParam();
     const Bytes dib = SourceBitmap();
     // A box of D, the brush P selected, then the blit over (8, 8) .. (40, 40).
-    EmfBuilder e;
-    e.Pen(1, 5, 0, 0).Select(1).Brush(2, 0, kDestRef).Select(2).Rectangle(0, 0, 48, 48);
+    EmfBuilder e = EmfOverDestination();
     e.Brush(3, 0, kBrushRef).Select(3);
     Bytes blit;
     if (r.bitmap) {  // STRETCHDIBITS: bounds, x, y, source x, y, cx, cy, bitmap, usage, rop, cx, cy
@@ -302,12 +301,7 @@ TEST_P(TernaryRasterOp, CombinesTheBrushTheSourceAndTheDestination) {
         blit.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
         e.Record(kEmrBitBlt, blit);
     }
-    WmfBuilder w;
-    w.Record(META_CREATEPENINDIRECT, {5, 0, 0, 0, 0});  // slot 0: PS_NULL
-    w.Record(META_SELECTOBJECT, {0});
-    w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kDestRef), High(kDestRef), 0});  // slot 1
-    w.Record(META_SELECTOBJECT, {1});
-    w.Record(META_RECTANGLE, {48, 48, 0, 0});
+    WmfBuilder w = WmfOverDestination();
     w.Record(META_CREATEBRUSHINDIRECT, {0, Low(kBrushRef), High(kBrushRef), 0});  // slot 2
     w.Record(META_SELECTOBJECT, {2});
     Bytes params;

@@ -209,8 +209,8 @@ void PainterCanvas::FillPath(const QPainterPath& path, const OutputBrush& wanted
     if (colour) {
         painter_.setBrush(*colour);
     } else if (wanted.kind == OutputBrush::Hatched) {
-        painter_.setBrush(QBrush(wanted.color, wanted.hatch));
-        if (wanted.background) painter_.setBrush(OpaqueHatch(wanted.color, wanted.hatch, *wanted.background));
+        painter_.setBrush(wanted.background ? OpaqueHatch(wanted.color, wanted.hatch, *wanted.background)
+                                            : QBrush(wanted.color, wanted.hatch));
     } else if (wanted.kind == OutputBrush::Pattern && !wanted.pattern.isNull()) {
         painter_.setBrush(QBrush(wanted.pattern));
     } else {
