@@ -17,6 +17,18 @@ if [ ! -f "$exe" ] || [ "$here/gdi_render.c" -nt "$exe" ]; then
   x86_64-w64-mingw32-gcc -O2 -Wall -o "$exe" "$here/gdi_render.c" -lgdi32
 fi
 export WINEPREFIX=${WINEPREFIX:-$out/.wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# Text unsmoothed, as the program draws it. Wine 8.0 smooths text drawn on a DIB section even
+# with FontSmoothing "0" in the prefix (wine_prefix.sh); it follows fontconfig's antialias
+# setting instead, so the fonts it finds are given antialias false.
+cat >"$out/fonts.conf" <<'CONF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="font"><edit name="antialias" mode="assign"><bool>false</bool></edit></match>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE=$out/fonts.conf
 
 # One virtual display for the whole folder.
 display=:$((90 + RANDOM % 100))

@@ -1,13 +1,12 @@
 // Renders a metafile to a PNG as the program shows it: loaded by its content, played on a
 // white bitmap of its size. Used to make and compare the renderings in docs/compatibility.md.
 //   metafile_render IN.emf|IN.wmf OUT.png [REFERENCE.png]
-// With a reference, prints the mean absolute difference per channel (0..255) over the area
-// both pictures cover.
+// With a reference, prints four figures: the mean absolute difference per channel (0..255)
+// over the area both pictures cover, the same over the pixels not white in either picture, and
+// the share of non-white pixels in ours and in the reference (picture_difference.h).
 #include <QGuiApplication>
 #include <QImage>
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
+#include "metafile_render/picture_difference.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
@@ -38,16 +38,8 @@ int main(int argc, char** argv) {
         if (argc == 4) {
             const QImage reference = QImage(argv[3]).convertToFormat(QImage::Format_RGB32);
             if (reference.isNull()) return 1;
-            const int w = std::min(image.width(), reference.width()),
-                      h = std::min(image.height(), reference.height());
-            double sum = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const QRgb p = image.pixel(x, y), q = reference.pixel(x, y);
-                    sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                           std::abs(qBlue(p) - qBlue(q));
-                }
-            std::printf("%.2f\n", w > 0 && h > 0 ? sum / (3.0 * w * h) : 0.0);
+            const metafile_compare::Difference d = metafile_compare::Compare(image, reference);
+            std::printf("%.2f\t%.2f\t%.4f\t%.4f\n", d.whole, d.ink, d.oursInk, d.referenceInk);
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
