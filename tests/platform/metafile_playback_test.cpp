@@ -361,6 +361,26 @@ TEST_P(WidePenCap, FollowsTheStyleBitsInBothFormats) {
 INSTANTIATE_TEST_SUITE_P(Styles, WidePenCap, ::testing::ValuesIn(kCaps),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A pen's width in device pixels is a whole number: a pen 3.4 pixels wide after the mapping
+// draws 3 rows, not 4. Logical units of 3.4 pixels (MM_ANISOTROPIC, window 5, viewport 17), a
+// pen one unit wide along y = 10 units (34 pixels), so 32.3 to 35.7 before rounding.
+TEST(WidePen, IsAWholeNumberOfPixelsWide) {
+    constexpr uint32_t kSetMapMode = 17, kSetWindowExt = 9, kSetViewportExt = 11, kAnisotropic = 8;
+    const auto emf = EmfBuilder()
+                         .Record(kSetMapMode, Bytes().U32(kAnisotropic))
+                         .Record(kSetWindowExt, Bytes().S32(5).S32(5))
+                         .Record(kSetViewportExt, Bytes().S32(17).S32(17))
+                         .Pen(1, 0x0200, 1, kRedRef)  // PS_ENDCAP_FLAT
+                         .Select(1)
+                         .MoveTo(2, 10)
+                         .LineTo(12, 10)
+                         .Build();
+    const auto px = Render(emf);
+    int rows = 0;
+    for (int y = 28; y < 40; ++y) rows += px->At(20, y) == kRed;
+    EXPECT_EQ(rows, 3);
+}
+
 // ---- Gradient triangles ----
 
 TEST(GradientTriangle, ShadesLinearlyBetweenTheVertexColours) {

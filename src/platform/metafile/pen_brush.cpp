@@ -91,10 +91,11 @@ OutputPen TranslatePen(const LogPen& lp, const QTransform& logicalToOutput, doub
     const bool geometric = (lp.style & PS_TYPE_MASK) == PS_GEOMETRIC;
     double width = lp.width * std::sqrt(std::fabs(logicalToOutput.determinant()));
     if (lp.extended && !geometric) width = 0;  // cosmetic pens are always one pixel
-    // Below one and a half pixels a pen draws as one pixel, as the system's pens do; a width
-    // that the transform blew up is held to a size no picture needs.
+    // Below one and a half pixels a pen draws as one pixel, as the system's pens do; wider ones
+    // are a whole number of pixels wide, as the system's are. A width that the transform blew
+    // up is held to a size no picture needs.
     if (!(width >= 1.5)) width = 0;
-    width = std::min(width, 1e6);
+    width = std::round(std::min(width, 1e6));
     pen.width = width;
     pen.cap = Pick(kCaps, (lp.style & PS_ENDCAP_MASK) >> 8);
     pen.join = Pick(kJoins, (lp.style & PS_JOIN_MASK) >> 12);
