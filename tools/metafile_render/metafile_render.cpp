@@ -11,11 +11,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "metafile_render/picture_difference.h"
 #include "platform/failures/failures.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
-#include "metafile_render/picture_difference.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
