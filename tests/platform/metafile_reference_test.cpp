@@ -1,0 +1,149 @@
+// Every metafile of the real-world corpus against its stored reference rendering (mostly the
+// system's own player, run under Wine): it plays without failure, is not blank where the
+// reference draws, and differs from the reference by no more than the difference recorded for
+// it plus 0.5, both over the whole picture and over the pixels that are not white. A change that
+// makes any file worse fails here. The files, references and recorded differences are listed
+// in tests/data/corpus/metafiles/references.tsv (tests/data/corpus/README.md).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "metafile_render/picture_difference.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/metafile.h"
+#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile_support/recording_canvas.h"
+
+namespace {
+
+constexpr double kSlack = 0.5;  // over the recorded difference
+constexpr double kBlank = 0.001, kDrawn = 0.01;
+
+struct ReferencedFile {
+    std::string path;       // under tests/data
+    std::string reference;  // "gdi", "lo" or "none"
+    double whole = 0, ink = 0;
+};
+
+std::string DataDir() {
+    return VESPLIN_TESTDATA_DIR;
+}
+
+// references.tsv: path, producer, reference, whole, ink, note; '#' starts a comment line.
+std::vector<ReferencedFile> LoadManifest() {
+    std::vector<ReferencedFile> files;
+    std::ifstream in(DataDir() + "/corpus/metafiles/references.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> cells;
+        std::stringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+        if (cells.size() < 5) continue;
+        ReferencedFile f{cells[0], cells[2]};
+        if (f.reference != "none") {
+            f.whole = std::stod(cells[3]);
+            f.ink = std::stod(cells[4]);
+        }
+        files.push_back(f);
+    }
+    return files;
+}
+
+const std::vector<ReferencedFile>& Manifest() {
+    static const std::vector<ReferencedFile> files = LoadManifest();
+    return files;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// reference/NAME_EXT.WHO.png beside the metafile.
+std::string ReferencePath(const ReferencedFile& f) {
+    const size_t slash = f.path.rfind('/'), dot = f.path.rfind('.');
+    return DataDir() + "/" + f.path.substr(0, slash) + "/reference/" +
+           f.path.substr(slash + 1, dot - slash - 1) + "_" + f.path.substr(dot + 1) + "." + f.reference +
+           ".png";
+}
+
+QImage Render(const std::vector<uint8_t>& bytes) {
+    TMetafile mf;
+    mf.LoadFromBytes(bytes);
+    TBitmap bitmap;
+    bitmap.SetSize(mf.Width(), mf.Height());
+    bitmap.Canvas().Draw(0, 0, &mf);
+    QImage copy(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(copy.scanLine(y), bitmap.ScanLine(y), size_t(bitmap.Width()) * 4);
+    return copy;
+}
+
+class MetafileReference : public ::testing::TestWithParam<ReferencedFile> {};
+
+TEST(MetafileReferenceList, NamesFilesThatExist) {
+    ASSERT_GE(Manifest().size(), 150u);
+    for (const ReferencedFile& f : Manifest()) {
+        EXPECT_FALSE(ReadAll(DataDir() + "/" + f.path).empty()) << f.path;
+        if (f.reference != "none") {
+            EXPECT_FALSE(QImage(QString::fromStdString(ReferencePath(f))).isNull()) << f.path;
+        }
+    }
+}
+
+// Every record of a real file plays: none is taken for damaged, no limit is reached.
+TEST_P(MetafileReference, PlaysWithoutFailure) {
+    const ReferencedFile& f = GetParam();
+    const std::vector<uint8_t> bytes = ReadAll(DataDir() + "/" + f.path);
+    metafile::MetafileInfo info;
+    ASSERT_NO_THROW(info = metafile::ReadMetafileHeader(bytes));
+    mftest::RecordingCanvas recorder;
+    const QRectF target(0, 0, info.width, info.height);
+    EXPECT_TRUE(metafile::PlayMetafile(bytes, info, recorder, target, target));
+}
+
+#ifndef VESPLIN_SANITIZED_TESTS
+// The comparison plays each file whole at its size; the sanitized build, ten times slower, keeps
+// to the playing above.
+TEST_P(MetafileReference, StaysWithinItsDifferenceToTheReference) {
+    const ReferencedFile& f = GetParam();
+    if (f.reference == "none") GTEST_SKIP() << "no reference: see references.tsv";
+    QImage ours;
+    ASSERT_NO_THROW(ours = Render(ReadAll(DataDir() + "/" + f.path)));
+    const QImage reference(QString::fromStdString(ReferencePath(f)));
+    ASSERT_FALSE(reference.isNull()) << ReferencePath(f);
+    if (f.reference == "gdi") {
+        // The system's player was given the picture's size from the same header fields.
+        EXPECT_EQ(ours.size(), reference.size());
+    }
+    const metafile_compare::Difference d = metafile_compare::Compare(ours, reference);
+    RecordProperty("whole", std::to_string(d.whole));
+    RecordProperty("ink", std::to_string(d.ink));
+    std::printf("%s: whole %.2f (recorded %.2f), ink %.2f (recorded %.2f), non-white %.4f (reference %.4f)\n",
+                f.path.c_str(), d.whole, f.whole, d.ink, f.ink, d.oursInk, d.referenceInk);
+    if (d.referenceInk >= kDrawn) {
+        EXPECT_GE(d.oursInk, kBlank) << "blank where the reference draws";
+    }
+    EXPECT_LE(d.whole, f.whole + kSlack);
+    EXPECT_LE(d.ink, f.ink + kSlack);
+}
+#endif
+
+std::string TestName(const ::testing::TestParamInfo<ReferencedFile>& info) {
+    std::string n = info.param.path.substr(info.param.path.rfind('/') + 1);
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, MetafileReference, ::testing::ValuesIn(Manifest()), TestName);
+
+}  // namespace
