@@ -361,6 +361,42 @@ TEST_P(WidePenCap, FollowsTheStyleBitsInBothFormats) {
 INSTANTIATE_TEST_SUITE_P(Styles, WidePenCap, ::testing::ValuesIn(kCaps),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A point falls on the nearest whole pixel: the system's player rounds every point to device
+// units before drawing. Logical units of 3.4 pixels (MM_ANISOTROPIC, window 5, viewport 17): a
+// one-pixel line at x = 2 units (6.8 pixels) lights column 7, and a box from 1 to 3 units (3.4
+// to 10.2 pixels) covers columns 3 to 9.
+TEST(PointsOnPixels, RoundToTheNearestPixel) {
+    constexpr uint32_t kSetMapMode = 17, kSetWindowExt = 9, kSetViewportExt = 11, kAnisotropic = 8;
+    constexpr uint32_t kNullPen = 0x80000008;
+    const auto line = EmfBuilder()
+                          .Record(kSetMapMode, Bytes().U32(kAnisotropic))
+                          .Record(kSetWindowExt, Bytes().S32(5).S32(5))
+                          .Record(kSetViewportExt, Bytes().S32(17).S32(17))
+                          .Pen(1, 0, 0, kRedRef)
+                          .Select(1)
+                          .MoveTo(2, 1)
+                          .LineTo(2, 12)
+                          .Build();
+    const auto px = Render(line);
+    EXPECT_EQ(px->At(6, 20), kWhite);
+    EXPECT_EQ(px->At(7, 20), kRed);
+    EXPECT_EQ(px->At(8, 20), kWhite);
+    const auto box = EmfBuilder()
+                         .Record(kSetMapMode, Bytes().U32(kAnisotropic))
+                         .Record(kSetWindowExt, Bytes().S32(5).S32(5))
+                         .Record(kSetViewportExt, Bytes().S32(17).S32(17))
+                         .Brush(1, 0, kBlueRef)
+                         .Select(1)
+                         .Select(kNullPen)
+                         .Polygon({{1, 1}, {3, 1}, {3, 12}, {1, 12}})
+                         .Build();
+    const auto fill = Render(box);
+    EXPECT_EQ(fill->At(2, 20), kWhite);
+    EXPECT_EQ(fill->At(3, 20), kBlue);
+    EXPECT_EQ(fill->At(9, 20), kBlue);
+    EXPECT_EQ(fill->At(10, 20), kWhite);
+}
+
 // A pen's width in device pixels is a whole number: a pen 3.4 pixels wide after the mapping
 // draws 3 rows, not 4. Logical units of 3.4 pixels (MM_ANISOTROPIC, window 5, viewport 17), a
 // pen one unit wide along y = 10 units (34 pixels), so 32.3 to 35.7 before rounding.

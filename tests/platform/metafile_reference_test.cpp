@@ -57,6 +57,11 @@ std::vector<ReferencedFile> LoadManifest() {
     return files;
 }
 
+// Test names and failures show the file.
+void PrintTo(const ReferencedFile& f, std::ostream* os) {
+    *os << f.path;
+}
+
 const std::vector<ReferencedFile>& Manifest() {
     static const std::vector<ReferencedFile> files = LoadManifest();
     return files;

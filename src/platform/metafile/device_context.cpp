@@ -158,17 +158,32 @@ Qt::FillRule DeviceContext::FillRule() const {
     return state_.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
 }
 
+namespace {
+
+// The path with every point on whole pixels, rounded to the nearest: the system's player
+// rounds each point to device units before it draws.
+QPainterPath OnWholePixels(const QPainterPath& path) {
+    QPainterPath snapped = path;
+    for (int i = 0; i < snapped.elementCount(); ++i) {
+        const QPainterPath::Element e = snapped.elementAt(i);
+        snapped.setElementPositionAt(i, std::floor(e.x + 0.5), std::floor(e.y + 0.5));
+    }
+    return snapped;
+}
+
+}  // namespace
+
 void DeviceContext::FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op) {
     if (brush.kind == OutputBrush::Null || op == RasterOp::Nop) return;
     Charge(output);
-    Draw().FillPath(output, Brush(brush), op);
+    Draw().FillPath(OnWholePixels(output), Brush(brush), op);
 }
 
 void DeviceContext::StrokeOutput(const QPainterPath& output) {
     const OutputPen pen = Pen();
     if (pen.null || Rop2() == RasterOp::Nop) return;
     Charge(output);
-    Draw().StrokePath(output, pen, Rop2());
+    Draw().StrokePath(OnWholePixels(output), pen, Rop2());
 }
 
 }  // namespace metafile
