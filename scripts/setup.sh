@@ -20,6 +20,11 @@ packages=(
   python3 python3-pil icoutils
   # look-alikes of the Windows fonts the window and metafiles name
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fontconfig
+  # the fonts the metafile corpus's differences were recorded with: the PostScript names
+  # (Times-Roman, Helvetica, Symbol), LibreOffice's formula font, and the fallbacks for
+  # characters the named fonts lack
+  fonts-urw-base35 fonts-opensymbol fonts-dejavu-extra fonts-wqy-microhei fonts-lato
+  fonts-font-awesome
 )
 
 missing=()
