@@ -15,7 +15,6 @@ import uno
 from com.sun.star.awt import Point, Size
 from com.sun.star.beans import PropertyValue
 
-TEMPLATES = "/usr/lib/libreoffice/share/template/common/presnt"
 INKSCAPE_EXAMPLES = "/usr/share/inkscape/examples"
 
 
