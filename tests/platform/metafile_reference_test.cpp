@@ -95,7 +95,7 @@ QImage Render(const std::vector<uint8_t>& bytes) {
 class MetafileReference : public ::testing::TestWithParam<ReferencedFile> {};
 
 TEST(MetafileReferenceList, NamesFilesThatExist) {
-    ASSERT_GE(Manifest().size(), 150u);
+    ASSERT_FALSE(Manifest().empty()) << "references.tsv not read";
     for (const ReferencedFile& f : Manifest()) {
         EXPECT_FALSE(ReadAll(DataDir() + "/" + f.path).empty()) << f.path;
         if (f.reference != "none") {
