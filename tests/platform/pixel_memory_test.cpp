@@ -110,7 +110,8 @@ TEST(PixelMemoryTest, PixelsOfMappedBlocksStartOffA32ByteBoundary) {
 // Pictures of ever-changing sizes, with small blocks that stay alive between them (as the
 // widgets' own allocations do): the allocator's heap must not grow with each new size.
 TEST(PixelMemoryTest, ChangingLargeSizesLeaveTheHeapFlat) {
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's allocator replaces glibc's heap, which mallinfo2 measures";
+    // AddressSanitizer's allocator replaces glibc's heap, which mallinfo2 measures.
+    if (kAddressSanitizer) GTEST_SKIP() << "glibc's heap is not in use";
     DropSparePixelMemory();
     MapLargeBlocksDirectly();
     std::vector<std::unique_ptr<char[]>> pinned;
