@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the project's .clang-tidy over the sources of src/, one process per core,
 # against the compile commands of a build. Fails on any finding (a check that does not fit the
-# code is turned off in .clang-tidy, with its reason).
+# code is turned off in .clang-tidy, with its reason). Budget: 5 minutes on two idle cores; the
+# files that include Qt Widgets take longest (about 15 s of CPU each).
 #   scripts/tidy.sh [FILE...]     default: every .cpp under src/ (headers through them)
 # BUILD_DIR (default build/release) names the build whose compile_commands.json is used; it must
 # have been configured.

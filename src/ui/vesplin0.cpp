@@ -49,15 +49,15 @@ void TForm1::CreateComponents() {
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
 }
 
-void TForm1::FormCreate(TObject*) {
+void TForm1::FormCreate(TObject* /*Sender*/) {
     Form1->SetDoubleBuffered(true);
 }
 
-void TForm1::Exit1Click(TObject*) {
+void TForm1::Exit1Click(TObject* /*Sender*/) {
     Close();
 }
 
-void TForm1::Load1Click(TObject*) {
+void TForm1::Load1Click(TObject* /*Sender*/) {
     if (!OpenDialog1->Execute()) return;
     // The dialog has returned: from here on the work may take a while.
     TWaitCursor busy;
@@ -68,12 +68,12 @@ void TForm1::Load1Click(TObject*) {
     PictureToBitmap(*Image1);
 }
 
-void TForm1::Button1Click(TObject*) {
+void TForm1::Button1Click(TObject* /*Sender*/) {
     PictureToBitmap(*Image1);
     ConvertToGray(*Image1);
 }
 
-void TForm1::Button2Click(TObject*) {
+void TForm1::Button2Click(TObject* /*Sender*/) {
     PictureToBitmap(*Image1);
     TCanvas& canvas = Image2->Canvas();
     DrawHistogram(*Image1, canvas);

@@ -53,8 +53,7 @@ public:
     std::function<void()> OnChange;
 
 protected:
-    // Reports a change that has been made, so it is no const member though it writes nothing.
-    void Changed() {  // NOLINT(readability-make-member-function-const)
+    void Changed() {
         if (OnChange) OnChange();
     }
 };

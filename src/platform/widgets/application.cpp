@@ -4,6 +4,7 @@
 #include <QPixmapCache>
 #include <QSettings>
 #include <QWidget>
+#include <utility>
 
 #include "platform/widgets/failure_box.h"
 #include "platform/widgets/look.h"
@@ -72,7 +73,7 @@ void TApplication::HandleException(std::exception_ptr failure) noexcept {
     try {
         if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(std::move(failure));
         } catch (const EAbort&) {
         } catch (const Exception& e) {
             ShowException(e);

@@ -16,7 +16,7 @@ std::string FailureBoxText(const std::string& message) {
 QString TitleFromProgramPath(const std::string& path) {
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     name = name.substr(0, name.find('.'));
-    const QString decoded = QFile::decodeName(QByteArray::fromStdString(name));
+    QString decoded = QFile::decodeName(QByteArray::fromStdString(name));
     if (decoded.isEmpty()) return decoded;
     // The first character (a surrogate pair counts as one) stays as it is.
     const qsizetype first = decoded[0].isHighSurrogate() && decoded.size() > 1 ? 2 : 1;

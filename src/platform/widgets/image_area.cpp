@@ -44,18 +44,18 @@ TImageArea::~TImageArea() {
     image_.SetView(nullptr);
 }
 
-void TImageArea::ControlInvalidated(TControl&) {
+void TImageArea::ControlInvalidated(TControl& /*control*/) {
     // Every change of the picture comes through here; a rendering made of the old graphic,
     // or the memory of its failure, no longer holds.
     rendering_.Forget();
     update();
 }
 
-void TImageArea::ControlRefresh(TControl&) {
+void TImageArea::ControlRefresh(TControl& /*control*/) {
     if (isVisible()) repaint();
 }
 
-void TImageArea::ControlBoundsChanged(TControl&) {
+void TImageArea::ControlBoundsChanged(TControl& /*control*/) {
     const TRect b = image_.BoundsRect();
     setGeometry(b.Left, b.Top, b.Width(), b.Height());
     if (OnBoundsChanged) OnBoundsChanged();

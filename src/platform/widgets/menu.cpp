@@ -32,7 +32,7 @@ std::vector<QString> MenuLevelTexts(const std::vector<std::string>& captions) {
             const QChar c = plain[i];
             const char16_t u = c.toUpper().unicode();
             const bool eligible = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z');
-            if (eligible && !taken.count(QChar(u))) {
+            if (eligible && !taken.contains(QChar(u))) {
                 taken.insert(QChar(u));
                 keyAt = i;
                 break;
@@ -55,6 +55,7 @@ namespace {
 
 std::vector<std::string> CaptionsOf(const std::vector<std::unique_ptr<TMenuItem>>& items) {
     std::vector<std::string> captions;
+    captions.reserve(items.size());
     for (const auto& item : items) captions.push_back(item->Caption());
     return captions;
 }

@@ -10,7 +10,7 @@ TRenderCache::~TRenderCache() = default;
 
 const TBitmap* TRenderCache::BitmapOf(TGraphic* graphic) {
     if (!graphic || graphic->Empty()) return nullptr;
-    if (auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return bitmap;
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return bitmap;
     if (rendered_) return rendered_.get();
     if (failed_) return nullptr;
     try {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -53,9 +54,8 @@ bool WindowManagerRuns(xcb_connection_t* c, xcb_window_t root) {
 }
 
 bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t feature) {
-    for (uint32_t atom : Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096))
-        if (atom == feature) return true;
-    return false;
+    const std::vector<uint32_t> supported = Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    return std::ranges::find(supported, feature) != supported.end();
 }
 
 std::optional<QMargins> ExtentsOf(xcb_connection_t* c, xcb_window_t window) {
