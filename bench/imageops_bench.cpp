@@ -264,7 +264,8 @@ void Register() {
     benchmark::RegisterBenchmark("InPlacePass", InPlacePass)->Apply(greySizes);
     for (const gray::Kernel& k : gray::AvailableKernels())
         if (std::string(k.name) != "plain")
-            benchmark::RegisterBenchmark(("Grey/" + std::string(k.name)).c_str(), Gray, k.run)->Apply(greySizes);
+            benchmark::RegisterBenchmark(("Grey/" + std::string(k.name)).c_str(), Gray, k.run)
+                ->Apply(greySizes);
     benchmark::RegisterBenchmark("Grey/plain", Gray, gray::AvailableKernels().back().run)->Apply(sizes);
     benchmark::RegisterBenchmark("ConvertToGray", ConvertToGrayBench)->Apply(greySizes);
     benchmark::RegisterBenchmark("Grey/lut64", Gray, Lut64Row)->Apply(sizes);

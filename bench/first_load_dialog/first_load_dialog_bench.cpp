@@ -23,10 +23,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A home of its own, so that no desktop setting of the user reaches the dialog.
-    const auto work = std::filesystem::temp_directory_path() / ("vesplin-dialog-bench-" + std::to_string(getpid()));
+    const auto work =
+        std::filesystem::temp_directory_path() / ("vesplin-dialog-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(work / "home" / ".config");
     std::filesystem::create_directories(work / "runtime");
     std::filesystem::permissions(work / "runtime", std::filesystem::perms::owner_all);
@@ -289,10 +290,12 @@ int main(int argc, char** argv) {
         dialog.push_back(m.total);
         dialogCpu.push_back(m.cpu);
         details.push_back(m);
-        std::printf("run %d: plain decode %7.1f ms (CPU %7.1f) | Enter to painted %7.1f ms (CPU %7.1f; dialog answered %.1f, gone %.1f, "
-                    "paint began %.1f; Image1 paints before %d, of the JPEG %d, after %d)\n",
-                    run + 1, 1e3 * plain.total, 1e3 * plain.cpu, 1e3 * m.total, 1e3 * m.cpu, 1e3 * m.dialogAnswered, 1e3 * m.dialogGone,
-                    1e3 * m.paintBegan, m.paintsBefore, m.paintsOfJpeg, m.paintsAfter);
+        std::printf(
+            "run %d: plain decode %7.1f ms (CPU %7.1f) | Enter to painted %7.1f ms (CPU %7.1f; dialog "
+            "answered %.1f, gone %.1f, "
+            "paint began %.1f; Image1 paints before %d, of the JPEG %d, after %d)\n",
+            run + 1, 1e3 * plain.total, 1e3 * plain.cpu, 1e3 * m.total, 1e3 * m.cpu, 1e3 * m.dialogAnswered,
+            1e3 * m.dialogGone, 1e3 * m.paintBegan, m.paintsBefore, m.paintsOfJpeg, m.paintsAfter);
         std::fflush(stdout);
     }
     const double plain = Median(yardstick), through = Median(dialog);
@@ -302,7 +305,8 @@ int main(int argc, char** argv) {
     std::printf("  the same in CPU time of the process:               %7.1f ms and %7.1f ms\n",
                 1e3 * Median(yardstickCpu), 1e3 * Median(dialogCpu));
     std::printf("first load through the dialog / plain decode: %5.2f  (goal <= 1.1)\n", through / plain);
-    std::printf("the same in CPU time:                         %5.2f\n", Median(dialogCpu) / Median(yardstickCpu));
+    std::printf("the same in CPU time:                         %5.2f\n",
+                Median(dialogCpu) / Median(yardstickCpu));
     std::filesystem::remove_all(work);
     return 0;
 }

@@ -244,12 +244,12 @@ constexpr ByteTable GreyBytesOfOne() {
     return t;
 }
 
-alignas(64) constexpr ByteTable kSlots0 = SlotsFrom(0);    // bytes 0-47 of the first register
-alignas(64) constexpr ByteTable kSlots1 = SlotsFrom(48);   // 48-95 of the first two
-alignas(64) constexpr ByteTable kSlots2 = SlotsFrom(32);   // 96-143: 32-79 of the second two
-alignas(64) constexpr ByteTable kSlots3 = SlotsFrom(16);   // 144-191: 16-63 of the third
-alignas(64) constexpr ByteTable kOut0 = GreyBytes(0, 0);   // pixels 0-21, of slots 0-31
-alignas(64) constexpr ByteTable kOut1 = GreyBytes(64, 16);  // pixels 21-42, of slots 16-47
+alignas(64) constexpr ByteTable kSlots0 = SlotsFrom(0);      // bytes 0-47 of the first register
+alignas(64) constexpr ByteTable kSlots1 = SlotsFrom(48);     // 48-95 of the first two
+alignas(64) constexpr ByteTable kSlots2 = SlotsFrom(32);     // 96-143: 32-79 of the second two
+alignas(64) constexpr ByteTable kSlots3 = SlotsFrom(16);     // 144-191: 16-63 of the third
+alignas(64) constexpr ByteTable kOut0 = GreyBytes(0, 0);     // pixels 0-21, of slots 0-31
+alignas(64) constexpr ByteTable kOut1 = GreyBytes(64, 16);   // pixels 21-42, of slots 16-47
 alignas(64) constexpr ByteTable kOut2 = GreyBytes(128, 32);  // pixels 42-63, of slots 32-63
 alignas(64) constexpr ByteTable kOutOne = GreyBytesOfOne();
 
