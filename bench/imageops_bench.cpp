@@ -9,7 +9,8 @@
 //   DrawHistogram   the whole operation, counting with the method it picks
 // at 1, 16 and 64 megapixels (the grey benchmarks also at 256, beyond any cache), then a table of
 // ns per pixel and the ratio to the limit.
-// One thread. The summary uses thread CPU time per pixel.
+// One thread. The summary uses thread CPU time per pixel, the fastest repetition's when the
+// benchmarks are repeated (--benchmark_repetitions).
 #include <benchmark/benchmark.h>
 // GCC 12's AVX-512 intrinsics start from a self-initialised "undefined" vector, which its own
 // uninitialised-use warnings then report in every caller.
@@ -303,7 +304,9 @@ public:
             // real time would count.
             const double seconds = run.cpu_accumulated_time / double(run.iterations);
             const double pixels = double(std::stoi(mp)) * double(1 << 20);
-            nsPerPixel_[{content, mp}][what] = seconds * 1e9 / pixels;
+            // With --benchmark_repetitions, the fastest repetition: the one least disturbed.
+            double& ns = nsPerPixel_[{content, mp}][what];
+            ns = ns > 0 ? std::min(ns, seconds * 1e9 / pixels) : seconds * 1e9 / pixels;
         }
     }
 
