@@ -15,13 +15,16 @@ namespace {
 
 // The vector kernels compute the grey as the top byte of one 32-bit sum,
 //     grey = (kRed24 R + kGreen24 G + kBlue24 B) >> 24,
-// which needs no divide and no second term. The three weights are the decimals times 2^24,
-// moved off them in the proportions of the doubles' own representation errors (red and green
-// down by 108 : 304, blue up by 37, see kRedScaled), about 0.144 times those proportions in
-// units of 2^-24, and rounded. So a colour whose decimal sum is a whole number n still falls just
-// below n exactly when the extended sum does, and every other sum, at least 0.001 from a whole
-// number, keeps its whole part. The tests check every one of the 2^24 colours against the
-// extended reference. The sum stays below 255 * 2^24: it fits 32 unsigned bits.
+// which needs no divide and no second term. The doubles nearest 0.299, 0.587 and 0.114 lie off
+// those decimals by amounts in the proportions -108 : -304 : +37 (red and green below, blue
+// above), so the extended sum of a colour whose decimal sum is a whole number n lies just below
+// n exactly when 108 R + 304 G > 37 B. The three weights below are the decimals times 2^24,
+// moved off them by about 0.144 times those proportions (in units of 1) and rounded: small
+// enough that every other sum, at least 0.001 from a whole number, keeps its whole part, large
+// enough that the rounding keeps the whole-number cases on the same side. They are the first
+// such found by trying the neighbours of each scaled decimal, and the tests check every one of
+// the 2^24 colours against the extended reference. The sum stays below 255 * 2^24: it fits 32
+// unsigned bits.
 constexpr uint32_t kRed24 = 5016372;    // 0.299 * 2^24 - 15.6
 constexpr uint32_t kGreen24 = 9848182;  // 0.587 * 2^24 - 43.8
 constexpr uint32_t kBlue24 = 1912608;   // 0.114 * 2^24 + 5.4
