@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the normal build and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer (the include order is one of the tests);
-# then checks the formatting of the sources.
+# runs clang-tidy over src/ and then checks the formatting of the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,6 +9,9 @@ jobs=$(nproc)
 
 scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+# clang-tidy with .clang-tidy over src/, against the release build's compile commands.
+scripts/tidy.sh
 
 scripts/build.sh sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -4,8 +4,8 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "picture/picture_kinds.h"
@@ -15,9 +15,14 @@
 
 namespace {
 
-bool Set(const char* variable) {
+// The variable's value; empty when it is not set.
+std::string Get(const char* variable) {
     const char* value = std::getenv(variable);
-    return value && *value;
+    return value ? value : "";
+}
+
+bool Set(const char* variable) {
+    return !Get(variable).empty();
 }
 
 bool XDisplayAnswers() {
@@ -35,14 +40,14 @@ struct DisplayChoice {
 };
 
 DisplayChoice ChooseDisplay() {
-    const std::string asked = Set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const std::string asked = Get("QT_QPA_PLATFORM");
     if (!asked.empty()) {
         // Told which platform to use: only check that its display can be reached.
         if (asked.rfind("wayland", 0) == 0 && !Set("WAYLAND_DISPLAY"))
             return {"", "no Wayland display (WAYLAND_DISPLAY is not set)"};
         if (asked.rfind("xcb", 0) == 0 && !(Set("DISPLAY") && XDisplayAnswers()))
             return {"", std::string("cannot connect to the X display ") +
-                            (Set("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)")};
+                            (Set("DISPLAY") ? Get("DISPLAY") : "(DISPLAY is not set)")};
         return {"", ""};
     }
     // X first, XWayland included: there the window takes its place on the screen and its outer
@@ -51,16 +56,16 @@ DisplayChoice ChooseDisplay() {
     // answers.
     if (Set("DISPLAY") && XDisplayAnswers()) return {"xcb", ""};
     if (Set("WAYLAND_DISPLAY")) return {"wayland", ""};
-    if (Set("DISPLAY")) return {"", std::string("cannot connect to the X display ") + std::getenv("DISPLAY")};
+    if (Set("DISPLAY")) return {"", "cannot connect to the X display " + Get("DISPLAY")};
     return {"", "no display to connect to (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
 }
 
 }  // namespace
 
-int main(int, char**) {
+int main() {
     static DisplayChoice display = ChooseDisplay();
     if (!display.failure.empty()) {
-        std::fprintf(stderr, "vesplin: %s\n", display.failure.c_str());
+        std::cerr << "vesplin: " << display.failure << '\n';
         return kStartupFailureStatus;
     }
 

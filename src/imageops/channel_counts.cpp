@@ -141,8 +141,8 @@ ChannelCounter::~ChannelCounter() = default;
 void ChannelCounter::FoldPairs() {
     static const FoldFn fold = ChooseFold();
     for (int t = 0; t < 3; ++t)
-        fold(pairs_.get() + size_t(t) * kPairTableSize, totals_.data() + 256 * kLow[t],
-             totals_.data() + 256 * kHigh[t]);
+        fold(pairs_.get() + size_t(t) * kPairTableSize, totals_.data() + 256 * size_t(kLow[t]),
+             totals_.data() + 256 * size_t(kHigh[t]));
     pendingPairs_ = 0;
 }
 
@@ -230,7 +230,7 @@ ChannelCounts ChannelCounter::Result() {
     for (size_t v = 0; v < 256; ++v) {
         uint64_t sum[3] = {totals_[v], totals_[256 + v], totals_[512 + v]};
         for (const auto& set : partial_)
-            for (int c = 0; c < 3; ++c) sum[c] += set[256 * c + v];
+            for (size_t c = 0; c < 3; ++c) sum[c] += set[256 * c + v];
         counts.blue[v] = int32_t(sum[kBlue]);
         counts.green[v] = int32_t(sum[kGreen]);
         counts.red[v] = int32_t(sum[kRed]);

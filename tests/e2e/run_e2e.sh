@@ -5,6 +5,7 @@
 #   2. Tab, Enter: "RGB Histogram" draws the curves;
 #   3. a mouse click on "to Gray": the picture turns grey;
 #   4. Alt+F, E: the program ends with status 0.
+#   5. nothing was written into the program's own (empty) home and XDG folders.
 # Usage: run_e2e.sh VESPLIN SCREEN_CHECK [OUTPUT_DIR]. Exit 77 (skipped) when the display tools
 # are missing.
 set -u
@@ -48,8 +49,22 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 # In the sanitizer build: the leaks of libraries that are not ours, as the other tests see them.
 export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp
 
+# The program's own home and XDG folders, empty at start. It writes no file and keeps no
+# settings (the open dialog no history and no last folder), so they must be empty when it ends.
+private=$work/private
+mkdir -p "$private"/home "$private"/config "$private"/cache "$private"/data "$private"/state "$private"/runtime
+chmod 700 "$private/runtime"
+private_env=(HOME="$private/home" XDG_CONFIG_HOME="$private/config" XDG_CACHE_HOME="$private/cache"
+             XDG_DATA_HOME="$private/data" XDG_STATE_HOME="$private/state" XDG_RUNTIME_DIR="$private/runtime")
+nothing_written() {
+  local written
+  written=$(find "$private" -mindepth 2)
+  [ -z "$written" ] || fail "the program wrote into its home or XDG folders: $written"
+  echo "ok  : nothing written into the program's home and XDG folders"
+}
+
 # Arguments are ignored: they must change nothing.
-"$program" -platform offscreen --unknown-option some-file.bmp >"$work/program.log" 2>&1 &
+env "${private_env[@]}" "$program" -platform offscreen --unknown-option some-file.bmp >"$work/program.log" 2>&1 &
 app_pid=$!
 
 # A sanitizer build on a busy machine may take a while to show its window.
@@ -133,4 +148,5 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "ok  : Alt+F, E ended the program with status 0"
 echo "program output:"; cat "$work/program.log"
+nothing_written
 exit 0

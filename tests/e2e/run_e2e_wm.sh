@@ -5,6 +5,7 @@
 #      framed the window, and again after the window has been minimised and restored;
 #   2. in the open dialog, a long full path typed key by key and confirmed with Enter loads that
 #      file, ten times in a row.
+#   3. the dialog kept no history: the program's own home and XDG folders stay empty.
 # The outer rectangle is the client's place and size (xwininfo) grown by _NET_FRAME_EXTENTS.
 # Usage: run_e2e_wm.sh VESPLIN [OUTPUT_DIR]. Exit 77 (skipped) when the tools are missing.
 set -u
@@ -65,7 +66,21 @@ wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window i
 wait_for 300 wm_runs || fail "openbox did not start"
 echo "ok  : openbox manages the display"
 
-"$program" >"$work/program.log" 2>&1 &
+# The program's own home and XDG folders, empty at start. It writes no file and keeps no
+# settings (the open dialog no history and no last folder), so they must be empty when it ends.
+private=$work/private
+mkdir -p "$private"/home "$private"/config "$private"/cache "$private"/data "$private"/state "$private"/runtime
+chmod 700 "$private/runtime"
+private_env=(HOME="$private/home" XDG_CONFIG_HOME="$private/config" XDG_CACHE_HOME="$private/cache"
+             XDG_DATA_HOME="$private/data" XDG_STATE_HOME="$private/state" XDG_RUNTIME_DIR="$private/runtime")
+nothing_written() {
+  local written
+  written=$(find "$private" -mindepth 2)
+  [ -z "$written" ] || fail "the program wrote into its home or XDG folders: $written"
+  echo "ok  : nothing written into the program's home and XDG folders"
+}
+
+env "${private_env[@]}" "$program" >"$work/program.log" 2>&1 &
 app_pid=$!
 
 window=""
@@ -184,4 +199,5 @@ status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "ok  : Alt+F, E ended the program with status 0"
+nothing_written
 exit 0

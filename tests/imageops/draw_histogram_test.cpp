@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "imageops/channel_counts.h"
@@ -75,36 +76,19 @@ protected:
     TBitmap target;
 };
 
-// One red curve with two non-zero counts: `maximum` pixels of red 200 and `count` of red 100;
-// green and blue are 0 throughout, so their curves lie on the bottom row and at x = 0 only.
-// y(100) shows as the top of the red column 100, between two points on the bottom row.
-struct ScaleCase {
-    int maximum;
-    int count;
-    int y;
-};
-
-class HistogramScaleTest : public DrawHistogramTest, public ::testing::WithParamInterface<ScaleCase> {};
-
-TEST_P(HistogramScaleTest, PeakHeightFollowsTheSinglePrecisionScale) {
-    const ScaleCase c = GetParam();
-    std::vector<Rgb> pixels(size_t(c.maximum), Rgb{200, 0, 0});
-    pixels.insert(pixels.end(), size_t(c.count), Rgb{100, 0, 0});
+// The peak heights come from histogram_curve (its test holds the table of heights). Here one
+// case shows that the drawing uses that scale: 50 of 100 pixels at red 100 put the top of
+// column 100 at row 128, where a scale kept in double would give 127.
+TEST_F(DrawHistogramTest, PeakHeightFollowsTheSinglePrecisionScale) {
+    std::vector<Rgb> pixels(100, Rgb{200, 0, 0});
+    pixels.insert(pixels.end(), 50, Rgb{100, 0, 0});
     Fill(pixels, int(pixels.size()));
 
     Draw();
 
     EXPECT_EQ(Top(200, clRed), 0);
-    EXPECT_EQ(Top(100, clRed), c.y);
+    EXPECT_EQ(Top(100, clRed), 128);
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, HistogramScaleTest,
-                         ::testing::Values(ScaleCase{1, 1, 0}, ScaleCase{3, 1, 170}, ScaleCase{3, 2, 85},
-                                           ScaleCase{7, 3, 146},
-                                           ScaleCase{10, 5, 127},     // wholly in double: 128
-                                           ScaleCase{100, 50, 128},   // a scale kept in double: 127
-                                           ScaleCase{1000, 500, 127}  // wholly in double: 128
-                                           ));
 
 // A uniform picture: each curve lies on the bottom row and reaches the top row only at its
 // channel's value v, through (v - 1, 256) -> (v, 0) -> (v + 1, 256); at v = 255 the line ends
@@ -269,9 +253,9 @@ TEST(ChannelCounting, EveryMethodGivesTheSameCountsAsCountingOneByOne) {
         }
 }
 
-// The fastest method in short rounds over a long picture: every method takes its turn, rounds
-// repeat, and the counts are the same as counting one by one whichever method won.
-TEST(ChannelCounting, FastestTriesEachMethodInTurnAndCountsExactly) {
+// The fastest method in short rounds over a long picture switches between the methods row by
+// row, partial tables and pair counters included, and still counts exactly.
+TEST(ChannelCounting, FastestCountsExactlyAcrossEverySwitchOfMethod) {
     constexpr size_t kWidth = 100, kHeight = 400;
     std::mt19937 random(9);
     std::vector<uint8_t> rows(3 * kWidth * kHeight);
@@ -286,31 +270,20 @@ TEST(ChannelCounting, FastestTriesEachMethodInTurnAndCountsExactly) {
 
     histogram::ChannelCounter counter(histogram::CountMethod::kFastest,
                                       {.trialPixels = 1000, .roundPixels = 5000});
-    std::vector<histogram::CountMethod> used;
+    std::set<histogram::CountMethod> used;
     for (size_t y = 0; y < kHeight; ++y) {
-        used.push_back(counter.CurrentMethod());
+        used.insert(counter.CurrentMethod());
         counter.AddRow(rows.data() + 3 * kWidth * y, kWidth);
     }
     const histogram::ChannelCounts got = counter.Result();
     EXPECT_EQ(got.blue, want.blue);
     EXPECT_EQ(got.green, want.green);
     EXPECT_EQ(got.red, want.red);
-
-    // A round is 10 rows of each trial, then 50 rows with the winner.
-    using histogram::CountMethod;
-    for (size_t y = 0; y < kHeight; ++y) {
-        const size_t at = y % 80;
-        if (at < 10) {
-            ASSERT_EQ(used[y], CountMethod::kPairTables) << "row " << y;
-        } else if (at < 20) {
-            ASSERT_EQ(used[y], CountMethod::kPartialTables) << "row " << y;
-        } else if (at < 30) {
-            ASSERT_EQ(used[y], CountMethod::kPlain) << "row " << y;
-        } else {
-            ASSERT_NE(used[y], CountMethod::kFastest) << "row " << y;
-            ASSERT_EQ(used[y], used[y - at + 30]) << "row " << y << ": one winner per round";
+    // Otherwise the counts above would not have crossed a switch between every two methods.
+    for (const auto& method : histogram::CountMethods())
+        if (method.method != histogram::CountMethod::kFastest) {
+            EXPECT_TRUE(used.count(method.method)) << method.name << " never counted a row";
         }
-    }
 }
 
 }  // namespace

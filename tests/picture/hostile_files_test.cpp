@@ -1,6 +1,5 @@
-// Every file of the corpora, whole and cut short at several lengths, loaded through the
-// kind its extension selects and converted as a load does: the answer is a picture or one of
-// our failures, never a crash or another kind of exception.
+// Pictures too large to hold, from a few bytes: each kind refuses them before it allocates.
+// (Cut and damaged copies of the corpora are loaded by the fuzz replay, fuzz/make_variants.py.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,39 +27,6 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Loads `bytes` as the kind registered for `extension` and converts it. Returns the failure's
-// message, or "" for a picture.
-std::string LoadAndConvert(const std::string& extension, std::vector<uint8_t> bytes) {
-    TImage image("Image1");
-    image.SetAutoSize(true);
-    try {
-        std::unique_ptr<TGraphic> graphic = FindFileFormat(extension)->create();
-        graphic->LoadFromBytes(std::move(bytes));
-        image.Picture().SetGraphic(std::move(graphic));
-        PictureToBitmap(image);
-        return "";
-    } catch (const Exception& e) {
-        EXPECT_FALSE(e.Message().empty());
-        return e.Message();
-    }
-}
-
-std::vector<fs::path> CorpusFiles() {
-    std::vector<fs::path> files;
-    for (const char* dir : {"bmpsuite", "libjpeg-turbo", "metafiles"}) {
-        const fs::path root = fs::path(VESPLIN_CORPUS_DIR) / dir;
-        if (!fs::exists(root)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            const std::string ext = FileExtension(entry.path().string());
-            if (entry.is_regular_file() && entry.path().parent_path().filename() != "reference" &&
-                FindFileFormat(ext))
-                files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class HostileFilesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -69,21 +35,6 @@ protected:
     }
     static void TearDownTestSuite() { SetMaxPicturePixels(0); }
 };
-
-TEST_F(HostileFilesTest, EveryCorpusFileCutShortGivesAPictureOrAMessage) {
-    const std::vector<fs::path> files = CorpusFiles();
-    ASSERT_GT(files.size(), 100u) << "the corpus is missing at " << VESPLIN_CORPUS_DIR;
-    for (const fs::path& path : files) {
-        SCOPED_TRACE(path.string());
-        const std::vector<uint8_t> whole = ReadAll(path);
-        const std::string extension = FileExtension(path.string());
-        for (size_t length : {size_t{0}, size_t{1}, size_t{6}, size_t{14}, size_t{54}, size_t{100},
-                              whole.size() / 3, whole.size() / 2, whole.size() - 1, whole.size()}) {
-            if (length > whole.size()) continue;
-            LoadAndConvert(extension, std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
-        }
-    }
-}
 
 // A complete 8-bit RLE bitmap of 100,000 × 100,000 pixels in a few bytes: all of it is valid,
 // none of it can be held.

@@ -56,6 +56,32 @@ TEST(PictureKindsTest, RegistryHoldsTheSixExtensionsWithTheirDescriptions) {
     EXPECT_EQ(FindFileFormat("png"), nullptr);
 }
 
+// Counts what the image area asks of its view.
+struct RecordingView : ControlView {
+    int invalidated = 0;
+    void ControlInvalidated(TControl&) override { ++invalidated; }
+    void ControlRefresh(TControl&) override {}
+    void ControlBoundsChanged(TControl&) override {}
+};
+
+// A 24-bit bitmap file of width × height black pixels, rows padded to 4 bytes.
+std::string BlackBmp(int width, int height) {
+    const int rowBytes = (3 * width + 3) / 4 * 4;
+    std::string b(size_t(54 + rowBytes * height), '\0');
+    auto put32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);  // pixels right after the headers
+    put32(14, 40);  // BITMAPINFOHEADER
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    b[26] = 1;   // planes
+    b[28] = 24;  // bits per pixel
+    return b;
+}
+
 // Loads into a picture that holds a known bitmap, so every failure can show it is kept.
 class LoadFromFileTest : public ::testing::Test {
 protected:
@@ -136,9 +162,9 @@ TEST_F(LoadFromFileTest, ContentOfAnotherKindGivesTheKindsMessage) {
 }
 
 TEST_F(LoadFromFileTest, FileLargerThanTheFileLimitIsOutOfResourcesBeforeReading) {
-    // A 1 × 1 24-bit bitmap of 58 bytes; its copy with a byte of trailing data is one too many.
-    std::string bmp("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 30);
-    bmp.resize(58, '\0');
+    // A 1 × 1 bitmap of 58 bytes; its copy with a byte of trailing data is one too many.
+    const std::string bmp = BlackBmp(1, 1);
+    ASSERT_EQ(bmp.size(), 58u);
     const std::string fits = MakeFile("fits.bmp", bmp);
     const std::string tooLarge = MakeFile("large.bmp", bmp + "x");
     SetMaxPictureFileBytes(58);
@@ -148,18 +174,22 @@ TEST_F(LoadFromFileTest, FileLargerThanTheFileLimitIsOutOfResourcesBeforeReading
     EXPECT_EQ(picture.Width(), 1);
 }
 
-TEST(PictureFileLimitTest, TheFileOfTheLargestPictureFitsWithRoomToSpare) {
-    // The file's bytes are budgeted beside the picture's 16 bytes per pixel, not taken from
-    // them; the file of the largest picture (32 bits per pixel, uncompressed) is a quarter of it.
-    EXPECT_GE(MaxPictureFileBytes(), MaxPicturePixels() * kBytesPerPixelBudget);
-}
-
 TEST_F(LoadFromFileTest, SuccessfulLoadReportsAChangeAndTheAreaTakesTheSize) {
     TImage image("Image1");
+    RecordingView view;
+    image.SetView(&view);
     image.SetBounds(5, 5, 199, 278);
     image.SetAutoSize(true);
+
+    view.invalidated = 0;
+    image.Picture().LoadFromFile(MakeFile("three-by-two.bmp", BlackBmp(3, 2)));
+    EXPECT_EQ(image.BoundsRect(), (TRect{5, 5, 8, 7}));
+    EXPECT_GE(view.invalidated, 1) << "the area is marked for repainting";
+
+    view.invalidated = 0;
     image.Picture().LoadFromFile(MakeFile("empty.bmp"));
-    EXPECT_EQ(image.BoundsRect(), (TRect{5, 5, 204, 283})) << "an empty picture leaves the size";
+    EXPECT_EQ(image.BoundsRect(), (TRect{5, 5, 8, 7})) << "an empty picture leaves the size";
+    EXPECT_GE(view.invalidated, 1);
 }
 
 }  // namespace

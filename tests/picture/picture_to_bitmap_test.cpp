@@ -1,6 +1,7 @@
 #include "picture/picture_to_bitmap.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -134,19 +135,27 @@ TEST_F(PictureToBitmapTest, FailureLeavesPictureAndAreaAsTheyWere) {
     }
 }
 
+// Page faults of this process so far: what fresh memory costs when it is first written.
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 TEST_F(PictureToBitmapTest, RepeatedPressesReuseThePixelMemory) {
-    image.Picture().Bitmap().SetSize(1024, 512);  // 2 MiB: large enough to be kept for reuse
+    constexpr size_t kBytes = size_t{4096} * 4096 * 4;
+    image.Picture().Bitmap().SetSize(4096, 4096);  // 64 MiB: large enough to be kept for reuse
     PictureToBitmap(image);
-    const uint8_t* first = image.Picture().Bitmap().ScanLine(0);
     PictureToBitmap(image);
+    const long before = MinorFaults();
     PictureToBitmap(image);
-    const uint8_t* third = image.Picture().Bitmap().ScanLine(0);
-    EXPECT_EQ(first, third) << "the buffers alternate between the picture and the spare";
+    // Fresh memory for the new bitmap would fault in at least 32 huge pages (16,384 small ones).
+    EXPECT_LT(MinorFaults() - before, 32) << "the press wrote to fresh memory";
     EXPECT_GT(SparePixelMemory(), 0u);
 
     image.Picture().Bitmap().SetSize(16, 16);  // a much smaller picture drops the big spare
     PictureToBitmap(image);
-    EXPECT_LT(SparePixelMemory(), size_t{1024} * 512 * 4);
+    EXPECT_LT(SparePixelMemory(), kBytes);
 }
 
 }  // namespace

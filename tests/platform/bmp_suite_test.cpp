@@ -211,19 +211,6 @@ TEST_P(BmpSuiteTest, DecodesToAReferenceOrFailsWithItsMessage) {
     ADD_FAILURE() << differences;
 }
 
-// A file cut anywhere is either a picture or one of our failures: never a crash, never a
-// read past the end.
-TEST_P(BmpSuiteTest, CutInHalfFailsCleanlyOrDecodes) {
-    std::vector<uint8_t> bytes = ReadWholeFile(kSuite + GetParam().file);
-    bytes.resize(bytes.size() / 2);
-    TBitmap bitmap;
-    try {
-        bitmap.LoadFromBytes(bytes);
-        EXPECT_FALSE(bitmap.Empty());
-    } catch (const Exception&) {
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Files, BmpSuiteTest, ::testing::ValuesIn(kSuiteFiles),
                          [](const ::testing::TestParamInfo<SuiteFile>& info) {
                              std::string name = info.param.file;

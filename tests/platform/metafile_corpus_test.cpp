@@ -152,35 +152,6 @@ TEST(MetafileMappingModes, DrawTheLettersInPlaceTheRightWayUp) {
     }
 }
 
-// Every cut of a real file (at many lengths) and copies with bytes overwritten: a failure of
-// our family at load, or a picture (partial or not) at play; never a crash or a hang.
-TEST_P(MetafileCorpus, CutAndDamagedCopiesFailCleanly) {
-    const CorpusFile& f = GetParam();
-    const std::vector<uint8_t> whole = ReadAll(FolderOf(f) + f.name);
-    auto attempt = [](std::vector<uint8_t> bytes) {
-        TMetafile mf;
-        try {
-            mf.LoadFromBytes(std::move(bytes));
-        } catch (const Exception&) {
-            return;
-        }
-        if (int64_t(mf.Width()) * mf.Height() > 4'000'000) return;  // a forged size: not our concern here
-        TBitmap bitmap;
-        bitmap.SetSize(std::max(1, mf.Width()), std::max(1, mf.Height()));
-        bitmap.Canvas().Draw(0, 0, &mf);
-    };
-    for (size_t cut :
-         {size_t(0), size_t(50), size_t(101), whole.size() / 3, whole.size() / 2, whole.size() - 4})
-        attempt(std::vector<uint8_t>(whole.begin(), whole.begin() + std::min(cut, whole.size())));
-    // Damage: a run of bytes set to 0xFF at spread-out places, one place per copy.
-    for (size_t at = 120; at + 8 < whole.size(); at += whole.size() / 23 + 1) {
-        std::vector<uint8_t> copy = whole;
-        for (size_t i = at; i < at + 8; ++i) copy[i] = 0xFF;
-        attempt(copy);
-    }
-    SUCCEED();
-}
-
 INSTANTIATE_TEST_SUITE_P(Files, MetafileCorpus, ::testing::ValuesIn(kCorpus), [](const auto& info) {
     std::string n = info.param.name;
     for (char& ch : n)

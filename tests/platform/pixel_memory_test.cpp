@@ -13,10 +13,17 @@
 
 namespace {
 
-// The VmFlags line of the mapping that holds `address` in /proc/self/smaps ("" when none).
-std::string MappingFlags(const void* address) {
+// The mapping that holds `address`, as /proc/self/smaps lists it (from 0 when there is none).
+struct Mapping {
+    uintptr_t from = 0;
+    uintptr_t to = 0;
+    std::string flags;  // its VmFlags line
+};
+
+Mapping MappingOf(const void* address) {
     const auto at = reinterpret_cast<uintptr_t>(address);
     std::ifstream smaps("/proc/self/smaps");
+    Mapping found;
     bool inside = false;
     for (std::string line; std::getline(smaps, line);) {
         uintptr_t from = 0, to = 0;
@@ -24,12 +31,27 @@ std::string MappingFlags(const void* address) {
         std::istringstream range(line);
         if (range >> std::hex >> from >> dash >> to && dash == '-') {
             inside = from <= at && at < to;
+            if (inside) found = {from, to, ""};
         } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-            return line;
+            found.flags = line;
         }
     }
-    return "";
+    return found;
 }
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 TEST(PixelMemoryTest, EverySizeIsWritableToItsLastByteAndReusedInPlace) {
     DropSparePixelMemory();
@@ -46,6 +68,8 @@ TEST(PixelMemoryTest, EverySizeIsWritableToItsLastByteAndReusedInPlace) {
     DropSparePixelMemory();
 }
 
+// A block of 2 MiB and more is mapped so that the huge page holding its first pixel lies wholly
+// inside the mapping: a system that gives huge pages to every mapping can back all of it.
 TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
     DropSparePixelMemory();
     PixelBuffer small((size_t{2} << 20) - 4096);
@@ -56,11 +80,14 @@ TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
         for (int i = 0; i < 4; ++i) {  // whatever address the system hands out first
             DropSparePixelMemory();    // so that each block is newly mapped
             PixelBuffer large((size_t{3} << 20) + size_t(i) * 12345);
+            const auto first = reinterpret_cast<uintptr_t>(large.data());
+            const Mapping mapping = MappingOf(large.data());
+            EXPECT_LE(mapping.from, first / kHugePage * kHugePage) << "block " << i << ", asked: " << ask;
+            EXPECT_GE(mapping.to, first / kHugePage * kHugePage + kHugePage);
             EXPECT_TRUE(PixelMemoryUsesHugePages(large.data(), large.capacity()));
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(large.data()) % (size_t{2} << 20), 16u);
             if (policy) {
-                EXPECT_EQ(MappingFlags(large.data()).find(" hg") != std::string::npos, ask)
-                    << "asked: " << ask << ", " << MappingFlags(large.data());
+                EXPECT_EQ(mapping.flags.find(" hg") != std::string::npos, ask)
+                    << "asked: " << ask << ", " << mapping.flags;
             }
         }
     }
@@ -83,6 +110,8 @@ TEST(PixelMemoryTest, PixelsOfMappedBlocksStartOffA32ByteBoundary) {
 // Pictures of ever-changing sizes, with small blocks that stay alive between them (as the
 // widgets' own allocations do): the allocator's heap must not grow with each new size.
 TEST(PixelMemoryTest, ChangingLargeSizesLeaveTheHeapFlat) {
+    // AddressSanitizer's allocator replaces glibc's heap, which mallinfo2 measures.
+    if (kAddressSanitizer) GTEST_SKIP() << "glibc's heap is not in use";
     DropSparePixelMemory();
     MapLargeBlocksDirectly();
     std::vector<std::unique_ptr<char[]>> pinned;

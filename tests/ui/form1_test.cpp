@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,7 +15,6 @@
 #include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -306,9 +304,8 @@ TEST_F(Form1Test, AltFLOpensTheFileDialog) {
     QTest::keyClick(popup, Qt::Key_L);
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(Form1->OpenDialog1->FileName.empty());
-    // The dialog has gone: it kept no history or last folder anywhere.
-    const QString settings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-    EXPECT_FALSE(QFileInfo::exists(settings)) << settings.toStdString();
+    // That the dialog keeps no history or last folder is checked end to end (tests/e2e), where
+    // the program runs under empty home and XDG folders that must stay empty.
 }
 
 // The curves of a grey picture are one curve, drawn red, green, then blue: blue wins every pixel.

@@ -63,15 +63,15 @@ void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, 
         // written, and those end at or before the next group's first source byte.
         for (; x + 4 <= width; x += 4) {
             uint8_t in[16];
-            std::memcpy(in, src + 4 * x, 16);
+            std::memcpy(in, src + 4 * size_t(x), 16);
             const uint8_t out[12] = {in[0], in[1], in[2],  in[4],  in[5],  in[6],
                                      in[8], in[9], in[10], in[12], in[13], in[14]};
-            std::memcpy(dst + 3 * x, out, 12);
+            std::memcpy(dst + 3 * size_t(x), out, 12);
         }
         for (; x < width; ++x) {
-            dst[3 * x] = src[4 * x];
-            dst[3 * x + 1] = src[4 * x + 1];
-            dst[3 * x + 2] = src[4 * x + 2];
+            const uint8_t* from = src + 4 * size_t(x);
+            uint8_t* to = dst + 3 * size_t(x);
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
         }
         std::memset(dst + 3 * size_t(width), 0, toStride - 3 * size_t(width));
         if (visit) visit(dst);
@@ -83,16 +83,15 @@ void CopyRow(const uint8_t* src, TPixelFormat from, uint8_t* dst, TPixelFormat t
         std::memcpy(dst, src, size_t(count) * size_t(TBitmap::BytesPerPixel(from)));
     } else if (from == pf24bit) {
         for (int x = HasSsse3() ? Widen24To32Ssse3(src, dst, count) : 0; x < count; ++x) {
-            dst[4 * x] = src[3 * x];
-            dst[4 * x + 1] = src[3 * x + 1];
-            dst[4 * x + 2] = src[3 * x + 2];
-            dst[4 * x + 3] = 0xFF;
+            const uint8_t* from = src + 3 * size_t(x);
+            uint8_t* to = dst + 4 * size_t(x);
+            to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 0xFF;
         }
     } else {
         for (int x = HasSsse3() ? Pack32To24Ssse3(src, dst, count) : 0; x < count; ++x) {
-            dst[3 * x] = src[4 * x];
-            dst[3 * x + 1] = src[4 * x + 1];
-            dst[3 * x + 2] = src[4 * x + 2];
+            const uint8_t* from = src + 4 * size_t(x);
+            uint8_t* to = dst + 3 * size_t(x);
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
         }
     }
 }

@@ -53,7 +53,8 @@ public:
     std::function<void()> OnChange;
 
 protected:
-    void Changed() {
+    // Reports a change that has been made, so it is no const member though it writes nothing.
+    void Changed() {  // NOLINT(readability-make-member-function-const)
         if (OnChange) OnChange();
     }
 };

@@ -37,7 +37,8 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Changed() {
+    // Reports a change that has been made, so it is no const member though it writes nothing.
+    void Changed() {  // NOLINT(readability-make-member-function-const)
         if (OnChange) OnChange();
     }
     std::unique_ptr<TGraphic> graphic_;

@@ -49,17 +49,17 @@ uint8_t* Map(size_t bytes) {
     }
     // Map one huge page more than needed and cut the ends off, so the block starts on a
     // huge-page boundary whatever address the system picks.
-    void* wide =
+    void* mapped =
         mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (wide == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(wide);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned > start) munmap(wide, aligned - start);
-    const uintptr_t tail = start + length + kHugePage - (aligned + length);
-    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
+    if (mapped == MAP_FAILED) return nullptr;
+    auto* wide = static_cast<uint8_t*>(mapped);
+    const size_t head = (kHugePage - reinterpret_cast<uintptr_t>(wide) % kHugePage) % kHugePage;
+    uint8_t* aligned = wide + head;
+    if (head > 0) munmap(wide, head);
+    munmap(aligned + length, kHugePage - head);  // the rest of the extra huge page
     // Where the system offers no huge pages this fails, and the block has ordinary ones.
-    if (askForHugePages) madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<uint8_t*>(aligned);
+    if (askForHugePages) madvise(aligned, length, MADV_HUGEPAGE);
+    return aligned;
 }
 
 uint8_t* Allocate(size_t bytes) {
