@@ -276,7 +276,7 @@ VESPLIN_VNNI_TARGET inline void VnniPart(uint8_t* p, size_t count) {
     _mm512_mask_storeu_epi8(p, mask, _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
 }
 
-constexpr size_t kPrefetchAhead = 16 * 192;
+constexpr size_t kPrefetchAhead = size_t{16} * 192;
 
 VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
     size_t i = 0;
@@ -296,7 +296,7 @@ VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
         // With so little work per byte, the loads alone do not keep enough cache lines coming
         // from a slower level: the lines 16 steps ahead are asked for now (a prefetch past the
         // row's end is harmless, it never faults). Worth about a tenth at 64 megapixels.
-        for (int line = 0; line < 3; ++line)
+        for (size_t line = 0; line < 3; ++line)
             _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead + 64 * line), _MM_HINT_T0);
         const __m512i a = _mm512_load_si512(p), b = _mm512_load_si512(p + 64), c = _mm512_load_si512(p + 128);
         const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(slots0, a));
