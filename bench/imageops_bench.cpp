@@ -7,8 +7,10 @@
 //   ReadPass        one read-only pass over the same bytes (the limit for counting)
 //   Count/<method>  each channel counting method, on three kinds of picture
 //   DrawHistogram   the whole operation, counting with the method it picks
-// at 1, 16 and 64 megapixels, then a table of ns per pixel and the ratio to the limit.
-// One thread. The summary uses thread CPU time per pixel.
+// at 1, 16 and 64 megapixels (the grey benchmarks also at 256, beyond any cache), then a table of
+// ns per pixel and the ratio to the limit.
+// One thread. The summary uses thread CPU time per pixel, the fastest repetition's when the
+// benchmarks are repeated (--benchmark_repetitions).
 #include <benchmark/benchmark.h>
 // GCC 12's AVX-512 intrinsics start from a self-initialised "undefined" vector, which its own
 // uninitialised-use warnings then report in every caller.
@@ -38,6 +40,7 @@
 namespace {
 
 constexpr int kMegapixels[] = {1, 16, 64};
+constexpr int kGreyMegapixels[] = {1, 16, 64, 256};
 
 struct Picture {
     size_t width;
@@ -250,15 +253,22 @@ void Register() {
         for (int mp : kMegapixels) b->Arg(mp);
         b->Unit(benchmark::kMillisecond);
     };
+    auto greySizes = [](benchmark::internal::Benchmark* b) {
+        for (int mp : kGreyMegapixels) b->Arg(mp);
+        b->Unit(benchmark::kMillisecond);
+    };
     auto sizesAndContents = [](benchmark::internal::Benchmark* b) {
         for (int content : {kVaried, kPhoto, kNoise})
             for (int mp : kMegapixels) b->Args({mp, content});
         b->Unit(benchmark::kMillisecond);
     };
-    benchmark::RegisterBenchmark("InPlacePass", InPlacePass)->Apply(sizes);
+    benchmark::RegisterBenchmark("InPlacePass", InPlacePass)->Apply(greySizes);
     for (const gray::Kernel& k : gray::AvailableKernels())
-        benchmark::RegisterBenchmark(("Grey/" + std::string(k.name)).c_str(), Gray, k.run)->Apply(sizes);
-    benchmark::RegisterBenchmark("ConvertToGray", ConvertToGrayBench)->Apply(sizes);
+        if (std::string(k.name) != "plain")
+            benchmark::RegisterBenchmark(("Grey/" + std::string(k.name)).c_str(), Gray, k.run)
+                ->Apply(greySizes);
+    benchmark::RegisterBenchmark("Grey/plain", Gray, gray::AvailableKernels().back().run)->Apply(sizes);
+    benchmark::RegisterBenchmark("ConvertToGray", ConvertToGrayBench)->Apply(greySizes);
     benchmark::RegisterBenchmark("Grey/lut64", Gray, Lut64Row)->Apply(sizes);
     benchmark::RegisterBenchmark("Grey/long_double", Gray, LongDoubleRow)->Apply(sizes)->MinTime(0.2);
     benchmark::RegisterBenchmark("ReadPass", ReadPass)->Apply(sizesAndContents);
@@ -294,7 +304,9 @@ public:
             // real time would count.
             const double seconds = run.cpu_accumulated_time / double(run.iterations);
             const double pixels = double(std::stoi(mp)) * double(1 << 20);
-            nsPerPixel_[{content, mp}][what] = seconds * 1e9 / pixels;
+            // With --benchmark_repetitions, the fastest repetition: the one least disturbed.
+            double& ns = nsPerPixel_[{content, mp}][what];
+            ns = ns > 0 ? std::min(ns, seconds * 1e9 / pixels) : seconds * 1e9 / pixels;
         }
     }
 

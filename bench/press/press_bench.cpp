@@ -149,15 +149,19 @@ BENCHMARK(BM_PressHistogram)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_JpegConversion)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainJpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Keeps each run's ns per pixel for the summary.
+// Keeps each run's ns per pixel for the summary, in real time and in CPU time (which leaves out
+// the time other work on the machine takes the core away).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
             nsPerPixel[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e6 / kPixels;
+            cpuNsPerPixel[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e6 / kPixels;
+        }
     }
     std::map<std::string, double> nsPerPixel;
+    std::map<std::string, double> cpuNsPerPixel;
 };
 
 long ReadStatusKiB(const char* field) {
@@ -197,10 +201,14 @@ int main(int argc, char** argv) {
     const double pass = ns["BM_InPlacePass"];
     std::printf("\nns per pixel at %d x %d (48 MP):\n", kWidth, kHeight);
     for (const auto& [name, value] : ns) std::printf("  %-36s %8.3f\n", name.c_str(), value);
-    if (pass > 0) {
-        std::printf("press to Gray    / in-place pass: %6.2f  (target <= 10)\n", ns["BM_PressToGray"] / pass);
-        std::printf("press Histogram  / in-place pass: %6.2f  (target <= 10)\n",
-                    ns["BM_PressHistogram"] / pass);
+    auto& cpu = reporter.cpuNsPerPixel;
+    const double cpuPass = cpu["BM_InPlacePass"];
+    if (pass > 0 && cpuPass > 0) {
+        std::printf("                                   real time  CPU time\n");
+        std::printf("press to Gray    / in-place pass: %6.2f    %6.2f  (target <= 2)\n",
+                    ns["BM_PressToGray"] / pass, cpu["BM_PressToGray"] / cpuPass);
+        std::printf("press Histogram  / in-place pass: %6.2f    %6.2f  (target <= 3)\n",
+                    ns["BM_PressHistogram"] / pass, cpu["BM_PressHistogram"] / cpuPass);
     }
     if (ns["BM_PlainJpegDecode"] > 0)
         std::printf("JPEG conversion  / plain decode:  %6.3f  (target <= 1.1)\n",
@@ -222,8 +230,8 @@ int main(int argc, char** argv) {
                                        image.Picture().SetGraphic(LoadedJpeg());
                                    PictureToBitmap(image);
                                });
-    std::printf("peak memory of a 'to Gray' press: %5.2f bytes per pixel (target <= 8.5)\n", toGray);
-    std::printf("peak memory of a histogram press: %5.2f bytes per pixel (target <= 8.5)\n", histogram);
+    std::printf("peak memory of a 'to Gray' press: %5.2f bytes per pixel (target <= 8)\n", toGray);
+    std::printf("peak memory of a histogram press: %5.2f bytes per pixel (target <= 8)\n", histogram);
     std::printf(
         "peak memory of a JPEG conversion: %5.2f bytes per pixel, file %.2f bytes per pixel "
         "(target <= 8.5 + file)\n",

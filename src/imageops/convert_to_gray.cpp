@@ -11,20 +11,28 @@
 
 void ConvertToGray(TImage& image) {
     TBitmap& bitmap = image.Picture().Bitmap();
-    bitmap.SetPixelFormat(pf24bit);
     const int width = image.Picture().Width();
     const int height = image.Picture().Height();
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) {
+        bitmap.SetPixelFormat(pf24bit);
+        return;
+    }
 
-    // Every row address is taken before the first pixel changes.
+    // The row table is made before anything changes. Without memory for it the bitmap is still
+    // set to 24 bits and no pixel turns grey, as when the table comes after the change of format.
     std::vector<uint8_t*> rows;
     try {
-        rows.resize(size_t(height));
+        rows.reserve(size_t(height));
     } catch (const std::bad_alloc&) {
+        bitmap.SetPixelFormat(pf24bit);
         throw EOutOfMemory();
     }
-    for (int r = 0; r < height; ++r) rows[size_t(r)] = bitmap.ScanLine(r);
 
+    // One pass: each row turns grey right after the change to 24 bits has packed it, while its
+    // bytes are still in cache. Every row address is taken before that row's pixels change.
     const gray::RowKernel kernel = gray::BestKernel();
-    for (uint8_t* row : rows) kernel(row, size_t(width));
+    bitmap.SetPixelFormat(pf24bit, [&](uint8_t* row) {
+        rows.push_back(row);  // within the reserved room: no allocation, no failure
+        kernel(row, size_t(width));
+    });
 }

@@ -8,5 +8,7 @@ class TImage;
 // 0.587 G + 0.114 B) as the 80-bit extended format computes it with the doubles nearest those
 // weights, in the order (R * wR + G * wG) + B * wB. Row bytes beyond the pixels are left alone;
 // the pixel writes mark nothing. A picture of width or height 0 is left as it is, no failure.
+// Without memory for the table of row addresses it throws EOutOfMemory, the bitmap set to 24
+// bits and no pixel changed.
 // Precondition: the picture holds a bitmap.
 void ConvertToGray(TImage& image);

@@ -2,14 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <ostream>
 #include <random>
 #include <vector>
 
 #include "imageops/gray_kernels.h"
 #include "platform/controls/image.h"
+#include "platform/failures/failures.h"
 #include "platform/graphics/bitmap.h"
+
+// Allocation failure on demand: the next allocation of exactly gFailAllocationOf bytes throws.
+namespace {
+std::atomic<size_t> gFailAllocationOf{0};
+}  // namespace
+
+void* operator new(size_t bytes) {
+    size_t armed = bytes;
+    if (bytes != 0 && gFailAllocationOf.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace gray {
 // Test names and failure messages show the kernel by name.
@@ -259,6 +281,31 @@ TEST_F(ConvertToGrayTest, GrayDarkensByOneLevelPerPress) {
             ASSERT_EQ(p[0], std::max(v - press, 0)) << "press " << press << ", value " << v;
         }
     }
+}
+
+TEST_F(ConvertToGrayTest, NoMemoryForTheRowTableLeaves24BitsAndNoPixelChanged) {
+    // 1013 rows: a row table of 1013 addresses, a size nothing else here asks for.
+    const int width = 5, height = 1013;
+    std::mt19937 random(3);
+    std::vector<Rgb> pixels(size_t(width) * height);
+    for (Rgb& p : pixels) p = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
+    TBitmap& bitmap = Fill(pixels, width);
+    view.invalidated = 0;
+
+    gFailAllocationOf = size_t(height) * sizeof(uint8_t*);
+    EXPECT_THROW(ConvertToGray(image), EOutOfMemory);
+    ASSERT_EQ(gFailAllocationOf, 0u) << "the row table was never asked for";
+
+    EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+    EXPECT_GE(view.invalidated, 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb in = pixels[size_t(y * width + x)];
+            const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+            ASSERT_EQ(p[0], in.b) << x << ',' << y;
+            ASSERT_EQ(p[1], in.g) << x << ',' << y;
+            ASSERT_EQ(p[2], in.r) << x << ',' << y;
+        }
 }
 
 TEST_F(ConvertToGrayTest, EmptyPictureIsNoFailure) {

@@ -40,8 +40,9 @@ public:
     void SetPixelFormat(TPixelFormat format);
     // The same, handing every row to `visit` (top row first) right after its conversion, while
     // its bytes are still in cache; when the format stays, the rows are handed over as they are.
-    // `visit` must not throw: a conversion stopped part-way would leave the rows mixed.
-    using RowVisitor = std::function<void(const uint8_t* row)>;
+    // `visit` may rewrite the row's pixels (not the bytes beyond them) and must not throw: a
+    // conversion stopped part-way would leave the rows mixed.
+    using RowVisitor = std::function<void(uint8_t* row)>;
     void SetPixelFormat(TPixelFormat format, const RowVisitor& visit);
 
     static int BytesPerPixel(TPixelFormat format) { return format == pf24bit ? 3 : 4; }
