@@ -135,6 +135,7 @@ TEST_F(PictureToBitmapTest, FailureLeavesPictureAndAreaAsTheyWere) {
 }
 
 TEST_F(PictureToBitmapTest, RepeatedPressesReuseThePixelMemory) {
+    if (kPixelMemoryWatched) GTEST_SKIP() << "nothing is kept for reuse under AddressSanitizer";
     image.Picture().Bitmap().SetSize(1024, 512);  // 2 MiB: large enough to be kept for reuse
     PictureToBitmap(image);
     const uint8_t* first = image.Picture().Bitmap().ScanLine(0);
