@@ -115,14 +115,35 @@ void FillWithFirstEntry(RowsTarget& target, int width, int height, const dib::Co
     }
 }
 
+// The headers and masks, everything before the colour table.
+struct Headers {
+    FileHeader fh;
+    dib::InfoHeader header;
+    dib::Masks masks;
+};
+
+Headers ReadHeaders(ByteReader& in) {
+    Headers h;
+    h.fh = ReadFileHeader(in);
+    h.header = dib::ReadInfoHeader(in);
+    if (!dib::IsInfoHeaderValid(h.header)) throw EInvalidGraphic(kBitmapNotValid);
+    h.masks = dib::ReadMasks(in, h.header);
+    return h;
+}
+
 }  // namespace
+
+void CheckBmpHeaders(std::span<const uint8_t> start) {
+    ByteReader in(start);
+    ReadHeaders(in);
+}
 
 void ReadBmp(std::span<const uint8_t> file, const BmpRowSource& rows) {
     ByteReader in(file);
-    const FileHeader fh = ReadFileHeader(in);
-    const dib::InfoHeader header = dib::ReadInfoHeader(in);
-    if (!dib::IsInfoHeaderValid(header)) throw EInvalidGraphic(kBitmapNotValid);
-    const dib::Masks masks = dib::ReadMasks(in, header);
+    const Headers headers = ReadHeaders(in);
+    const FileHeader& fh = headers.fh;
+    const dib::InfoHeader& header = headers.header;
+    const dib::Masks& masks = headers.masks;
     const size_t headersEnd = in.Position();
     const dib::ColorTable table = dib::ReadColorTable(in, header, ColorEntries(header, fh, headersEnd));
     ByteReader pixels = PixelData(in, fh, header, headersEnd);

@@ -209,6 +209,10 @@ void TBitmap::LoadFromBytes(std::vector<uint8_t> bytes) {
     Changed();
 }
 
+void TBitmap::CheckStart(std::span<const uint8_t> start) const {
+    if (!start.empty()) CheckBmpHeaders(start);  // an empty file is an empty bitmap
+}
+
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
     TBitmap& target = canvas.Bitmap();
     if (Empty() || target.Empty()) return;
