@@ -109,7 +109,8 @@ TFailureBox::TFailureBox(const QString& caption, const QString& text, QWidget* o
     setAccessibleDescription(text);
     if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         auto* wrapped = new WrappedText(text, this);
-        if (layout()->replaceWidget(label, wrapped)) {
+        if (QLayoutItem* replaced = layout()->replaceWidget(label, wrapped)) {
+            delete replaced;
             label->hide();
         } else {
             delete wrapped;
