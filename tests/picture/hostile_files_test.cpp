@@ -1,10 +1,12 @@
 // Pictures too large to hold, from a few bytes: each kind refuses them before it allocates.
 // (Cut and damaged copies of the corpora are loaded by the fuzz replay, fuzz/make_variants.py.)
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -35,6 +37,41 @@ protected:
     }
     static void TearDownTestSuite() { SetMaxPicturePixels(0); }
 };
+
+// The load's outcome: the failure's message, or the size of the picture.
+std::string Outcome(const std::function<void(TGraphic&)>& load, const std::string& extension) {
+    std::unique_ptr<TGraphic> graphic = FindFileFormat(extension)->create();
+    try {
+        load(*graphic);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return std::to_string(graphic->Width()) + "x" + std::to_string(graphic->Height());
+}
+
+// A file is looked at by its start before the rest is read; whatever faults it has, the load
+// ends as the load of its whole bytes does, with the same message.
+TEST_F(HostileFilesTest, LoadingAFileEndsAsLoadingItsBytes) {
+    const fs::path dir = fs::temp_directory_path() / ("vesplin-hostile-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const fs::path& path : CorpusFiles()) {
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> whole = ReadAll(path);
+        const std::string extension = FileExtension(path.string());
+        for (size_t length : {size_t{0}, size_t{1}, size_t{14}, size_t{54}, size_t{101}, whole.size() / 2,
+                              whole.size() - 1, whole.size()}) {
+            if (length > whole.size()) continue;
+            const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + long(length));
+            const fs::path file = dir / ("cut." + extension);
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            EXPECT_EQ(Outcome([&](TGraphic& g) { g.LoadFromFile(file.string()); }, extension),
+                      Outcome([&](TGraphic& g) { g.LoadFromBytes(bytes); }, extension))
+                << length << " bytes";
+        }
+    }
+    fs::remove_all(dir);
+}
 
 // A complete 8-bit RLE bitmap of 100,000 × 100,000 pixels in a few bytes: all of it is valid,
 // none of it can be held.

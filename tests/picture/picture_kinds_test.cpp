@@ -1,12 +1,26 @@
 #include "picture/picture_kinds.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE and size_t without declaring them
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/controls/image.h"
 #include "platform/failures/failures.h"
@@ -14,6 +28,7 @@
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/picture.h"
 #include "platform/graphics/pixel_memory.h"
+#include "platform/system/file.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +107,10 @@ protected:
         original = &picture.Bitmap();
         original->SetSize(7, 9);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        fs::remove_all(dir);
+        SetMaxPictureFileBytes(0);
+    }
 
     std::string MakeFile(const std::string& name, const std::string& content = "") {
         const fs::path path = dir / name;
@@ -172,6 +190,154 @@ TEST_F(LoadFromFileTest, FileLargerThanTheFileLimitIsOutOfResourcesBeforeReading
     picture.LoadFromFile(fits);
     SetMaxPictureFileBytes(0);
     EXPECT_EQ(picture.Width(), 1);
+}
+
+// A number in kB from /proc/self/status or /proc/meminfo ("VmRSS", "MemAvailable"), in bytes.
+int64_t ProcBytes(const char* file, const std::string& field) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        std::istringstream value(line.substr(field.size() + 1));
+        int64_t kib = 0;
+        value >> kib;
+        return kib * 1024;
+    }
+    ADD_FAILURE() << "no " << field << " in " << file;
+    return 0;
+}
+
+// The file bound is the memory available at each load. A file is held beside its picture,
+// which takes kBytesPerPixelBudget bytes per pixel while a file has at most about 4 (32-bit
+// rows, uncompressed): the picture of a file beyond the bound could not be held either. The
+// picture bound stays measured once against the whole memory (MaxPicturePixels).
+TEST(PictureFileLimitTest, TheFileBoundIsTheMemoryAvailableAtEachLoad) {
+    // Measured anew at each call: within what the kernel reports around it (other programs
+    // change it meanwhile).
+    const int64_t before = ProcBytes("/proc/meminfo", "MemAvailable");
+    const int64_t bound = MaxPictureFileBytes();
+    const int64_t after = ProcBytes("/proc/meminfo", "MemAvailable");
+    EXPECT_GE(bound, std::min(before, after) - (int64_t{256} << 20));
+    EXPECT_LE(bound, std::max(before, after) + (int64_t{256} << 20));
+
+    // An address-space limit bounds it by what is left under the limit (in a child, which the
+    // limit cannot harm).
+    const int64_t left = int64_t{64} << 20;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int64_t used = ProcBytes("/proc/self/status", "VmSize");
+        const rlimit limit{rlim_t(used + left), rlim_t(used + left)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        const int64_t limited = MaxPictureFileBytes();
+        ::_exit(limited > 0 && limited <= left ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the bound ignored RLIMIT_AS (2: the limit was refused)";
+}
+
+// Files of /proc report 0 bytes and have content (as files of /sys and some FUSE file systems
+// do): they are read to the end, and their text gets each kind's message.
+TEST_F(LoadFromFileTest, FileReportingNoSizeIsReadToTheEnd) {
+    struct stat info {};
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0);
+    struct Case {
+        const char* name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"status.bmp", kBitmapNotValid},   {"status.jpg", "JPEG error #" + std::to_string(JERR_NO_SOI)},
+        {"status.ico", kIconNotValid},     {"status.emf", kMetafileNotValid},
+        {"status.wmf", kMetafileNotValid},
+    };
+    for (const Case& c : cases) {
+        fs::create_symlink("/proc/self/status", dir / c.name);
+        ExpectFailureKeepsPicture((dir / c.name).string(), c.message);
+    }
+    PictureFile file("/proc/self/status", int64_t{1} << 20);
+    const std::vector<uint8_t> all = file.ReadAll();
+    ASSERT_GT(all.size(), 100u);
+    EXPECT_EQ(std::string(all.begin(), all.begin() + 5), "Name:");
+    // The bound holds for what is read, not only for the size reported.
+    PictureFile bounded("/proc/self/status", 64);
+    EXPECT_THROW(bounded.ReadAll(), EOutOfResources);
+}
+
+// A sparse 4 GiB file of zeros under each extension whose start decides: refused after its
+// first few kilobytes, without taking memory for the rest.
+TEST_F(LoadFromFileTest, LargeFileIsRefusedByItsStartAlone) {
+    const int64_t size = int64_t{4} << 30;
+    const std::string zeros = (dir / "zeros").string();
+    {
+        const int fd = ::open(zeros.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    SetMaxPictureFileBytes(size * 4);  // the bound is not what refuses it, however much memory
+    struct Case {
+        const char* extension;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bmp", kBitmapNotValid},
+        {"jpg", "JPEG error #" + std::to_string(JERR_NO_SOI)},
+        {"emf", kMetafileNotValid},
+        {"wmf", kMetafileNotValid},
+    };
+    for (const Case& c : cases) {
+        const fs::path name = dir / (std::string("zeros.") + c.extension);
+        fs::create_symlink(zeros, name);
+        // The peak resident size starts again from the present one.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t resident = ProcBytes("/proc/self/status", "VmRSS");
+        const uint64_t read = PictureFileBytesRead();
+        const auto start = std::chrono::steady_clock::now();
+        ExpectFailureKeepsPicture(name.string(), c.message);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LE(PictureFileBytesRead() - read, 8192u) << c.extension;
+        EXPECT_LT(ProcBytes("/proc/self/status", "VmHWM") - resident, int64_t{8} << 20) << c.extension;
+        std::printf("4 GiB of zeros as .%s: refused in %.2f ms after %llu bytes\n", c.extension, took.count(),
+                    static_cast<unsigned long long>(PictureFileBytesRead() - read));
+    }
+}
+
+// A JPEG whose header follows 1.3 MB of APP1 segments: libjpeg reads the file as far as it
+// needs, so the header is found however far in it lies, and a bad one is refused there.
+TEST_F(LoadFromFileTest, JpegHeaderIsReadFromTheFileAsFarAsItLies) {
+    std::ifstream in(std::string(VESPLIN_CORPUS_DIR) + "/libjpeg-turbo/testorig.jpg", std::ios::binary);
+    const std::string original{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(original.size(), 1000u);
+    std::string segments;
+    for (int i = 0; i < 20; ++i) {
+        segments += "\xFF\xE1\xFF\xF0";  // APP1 of 65,520 bytes with its length field
+        segments += std::string(65518, char('a' + i));
+    }
+    const std::string late = original.substr(0, 2) + segments + original.substr(2);
+    picture.LoadFromFile(MakeFile("late.jpg", late));
+    EXPECT_EQ(picture.Width(), 227);
+    EXPECT_EQ(picture.Height(), 149);
+
+    // The same with a 12-bit frame, and a megabyte of scan data after it that is never read.
+    std::string twelveBits = late;
+    const size_t frame = twelveBits.find("\xFF\xC0", 2 + segments.size());
+    ASSERT_NE(frame, std::string::npos);
+    twelveBits[frame + 4] = 12;  // the precision
+    const size_t scan = twelveBits.find("\xFF\xDA", frame);
+    ASSERT_NE(scan, std::string::npos);
+    twelveBits.insert(scan + 14, std::string(1 << 20, '\x55'));
+    const TGraphic* held = picture.Graphic();
+    const uint64_t read = PictureFileBytesRead();
+    try {
+        picture.LoadFromFile(MakeFile("late12.jpg", twelveBits));
+        ADD_FAILURE() << "a 12-bit JPEG loaded";
+    } catch (const EJPEG& e) {
+        EXPECT_EQ(e.MessageCode(), JERR_BAD_PRECISION);
+    }
+    EXPECT_EQ(picture.Graphic(), held);
+    EXPECT_LT(PictureFileBytesRead() - read, segments.size() + 300 * 1024);
 }
 
 TEST_F(LoadFromFileTest, SuccessfulLoadReportsAChangeAndTheAreaTakesTheSize) {

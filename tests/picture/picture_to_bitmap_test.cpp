@@ -143,6 +143,7 @@ long MinorFaults() {
 }
 
 TEST_F(PictureToBitmapTest, RepeatedPressesReuseThePixelMemory) {
+    if (kPixelMemoryWatched) GTEST_SKIP() << "nothing is kept for reuse under AddressSanitizer";
     constexpr size_t kBytes = size_t{4096} * 4096 * 4;
     image.Picture().Bitmap().SetSize(4096, 4096);  // 64 MiB: large enough to be kept for reuse
     PictureToBitmap(image);

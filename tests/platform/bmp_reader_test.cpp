@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,20 @@ struct BmpFile {
     uint16_t bitCount = 24;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
-    uint32_t imageSize = 0;       // may be 0 for plain rows
-    uint32_t fileSizeExcess = 0;  // added to the true size in the file size field
-    std::vector<uint8_t> table;   // colour table bytes
-    std::vector<uint8_t> pixels;  // pixel bytes
+    uint32_t imageSize = 0;               // may be 0 for plain rows
+    uint32_t fileSizeExcess = 0;          // added to the true size in the file size field
+    uint32_t headerSize = 40;             // 40, or an OS/2 2.x size (the fields past 40 are zero)
+    std::optional<uint32_t> pixelOffset;  // just past the table unless set
+    std::vector<uint8_t> table;           // colour table bytes
+    std::vector<uint8_t> pixels;          // pixel bytes
 
     std::vector<uint8_t> Bytes() const {
         std::vector<uint8_t> out = {'B', 'M'};
-        const uint32_t offset = 14 + 40 + uint32_t(table.size());
+        const uint32_t offset = 14 + headerSize + uint32_t(table.size());
         Put32(out, offset + uint32_t(pixels.size()) + fileSizeExcess);  // file size
         Put32(out, 0);                                                  // reserved
-        Put32(out, offset);                                             // pixel offset
-        Put32(out, 40);                                                 // header size
+        Put32(out, pixelOffset.value_or(offset));                       // pixel offset
+        Put32(out, headerSize);
         Put32(out, uint32_t(width));
         Put32(out, uint32_t(height));
         Put16(out, planes);
@@ -44,6 +48,7 @@ struct BmpFile {
         Put32(out, 2835);
         Put32(out, colorsUsed);
         Put32(out, 0);  // important colours
+        out.resize(14 + headerSize);
         out.insert(out.end(), table.begin(), table.end());
         out.insert(out.end(), pixels.begin(), pixels.end());
         return out;
@@ -144,13 +149,53 @@ TEST(BmpReaderTest, TopDownAndBottomUpRowsLandTheSame) {
     EXPECT_EQ(Pixel(topDown, 0, 1), 0xFF0000u);
 }
 
-TEST(BmpReaderTest, ColorTableCountBeyondTheFileIsAReadErrorWithoutALongLoop) {
-    BmpFile file;
-    file.bitCount = 8;
-    file.colorsUsed = 0xFFFFFFFF;
-    file.table = Table({0x112233});
-    file.pixels = {0, 0, 0, 0};
-    EXPECT_EQ(LoadFailure(file.Bytes()), "Stream read error");
+TEST(BmpReaderTest, ColorTableEndsAtThePixelOffset) {
+    // An 8-bit picture of one pixel whose table holds two entries before the pixel offset; the
+    // header may claim more. Four bytes follow the pixels, so a table read past the offset would
+    // find "colours" there.
+    auto file = [](uint32_t headerSize, uint32_t colorsUsed, uint8_t index) {
+        BmpFile f;
+        f.headerSize = headerSize;
+        f.bitCount = 8;
+        f.colorsUsed = colorsUsed;
+        f.table = Table({0x102030, 0x405060});
+        f.pixels = {index, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0};
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* outcome;
+    };
+    BmpFile noOffset = file(40, 0xFFFFFFFF, 1);
+    noOffset.pixelOffset = 0;  // the pixels follow the stated table, which is beyond the file
+    BmpFile offsetBeyondTheFile = file(40, 4, 1);
+    offsetBeyondTheFile.pixelOffset = 14 + 40 + 8 + 100;
+    std::vector<uint8_t> endsInTheTable = file(40, 4, 1).Bytes();
+    endsInTheTable.resize(14 + 40 + 6);
+    const Case cases[] = {
+        {"count far beyond the file", file(40, 0xFFFFFFFF, 1).Bytes(), "0x405060"},
+        {"count two past the offset", file(40, 4, 1).Bytes(), "0x405060"},
+        {"index 2 would be pixel bytes", file(40, 4, 2).Bytes(), "Bitmap image is not valid"},
+        {"index 3 would be trailing bytes", file(40, 4, 3).Bytes(), "Bitmap image is not valid"},
+        {"OS/2 2.x, count past the offset", file(64, 4, 1).Bytes(), "0x405060"},
+        {"OS/2 2.x, index past the offset", file(64, 4, 2).Bytes(), "Bitmap image is not valid"},
+        {"OS/2 2.x cut at 16 bytes", file(16, 0, 1).Bytes(), "0x405060"},
+        {"no pixel offset, count beyond the file", noOffset.Bytes(), "Stream read error"},
+        {"file ends before the offset", offsetBeyondTheFile.Bytes(), "Stream read error"},
+        {"file ends inside the table", endsInTheTable, "Stream read error"},
+    };
+    for (const Case& c : cases) {
+        std::string outcome = LoadFailure(c.bytes);
+        if (outcome == "loaded") {
+            TBitmap bitmap;
+            bitmap.LoadFromBytes(c.bytes);
+            char rgb[16];
+            std::snprintf(rgb, sizeof rgb, "0x%06X", Pixel(bitmap, 0, 0));
+            outcome = rgb;
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+    }
 }
 
 TEST(BmpReaderTest, OversizedColorTableKeepsTheFirstEntries) {

@@ -156,7 +156,9 @@ const SuiteFile kSuiteFiles[] = {
     // Bad files: a failure with its message.
     {"b/badbitcount.bmp", {}, kNotValid},
     {"b/badheadersize.bmp", {}, kNotValid},
-    {"b/badpalettesize.bmp", {}, kReadError},
+    // The colour count is absurd, but the table ends where the pixels begin: the 252 entries
+    // there are kept, and the file decodes like g/pal8.bmp.
+    {"b/badpalettesize.bmp", {"pal8.png"}},
     {"b/badplanes.bmp", {}, kNotValid},
     {"b/badrle.bmp", {}, kNotValid},
     {"b/badrlebis.bmp", {}, kNotValid},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 // clang-format off
 #include <cstdio>  // jpeglib.h uses FILE and size_t without declaring them
@@ -11,10 +12,12 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -381,6 +384,74 @@ TEST_F(JpegLimitsTest, ProgressiveScansAreBounded) {
     EXPECT_NO_THROW(bitmap.Canvas().Draw(0, 0, atLimit.get()));
     auto beyond = Load(WithScans(kMaxProgressiveScans + 1));
     EXPECT_THROW(bitmap.Canvas().Draw(0, 0, beyond.get()), EInvalidGraphic);
+}
+
+// Bytes the heap holds for the program (0 under AddressSanitizer, whose leak check at exit
+// does this test's part there).
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// libjpeg's state lives in the caller's frame of the functions that call setjmp, so after a
+// jump back from any depth the outcome, libjpeg's code and its memory (released through that
+// state) are all as they were left: each failure repeated many times gives its own failure
+// every time and keeps no memory.
+TEST(JpegImageTest, EveryJumpBackReportsItsFailureAndReleasesLibjpegsMemory) {
+    std::vector<uint8_t> badProgression = ReadBytes(kData + "testorig_progressive.jpg");
+    const std::vector<size_t> scans = ScanStarts(badProgression);
+    ASSERT_GE(scans.size(), 2u);
+    badProgression[scans[1] + 5 + 2 * size_t(badProgression[scans[1] + 4])] = 63;
+    const std::vector<uint8_t> bmp = ReadBytes(std::string(VESPLIN_CORPUS_DIR) + "/bmpsuite/g/pal8.bmp");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::string failure;
+    };
+    auto header = [](std::vector<uint8_t> bytes) { return [bytes] { ReadJpegHeader(bytes); }; };
+    auto decode = [](std::vector<uint8_t> bytes) {
+        return [bytes] {
+            TBitmap bitmap;
+            bitmap.SetPixelFormat(pf32bit);
+            bitmap.SetSize(227, 149);
+            DecodeJpeg(bytes, JpegTarget{bitmap.ScanLine(0), bitmap.BytesPerLine(), 227, 149, 4, 0, 0});
+        };
+    };
+    // A file whose reading fails once libjpeg asks for more than its first 4 KiB, inside an APP1
+    // segment: the failure leaves libjpeg from its source manager.
+    std::vector<uint8_t> withAppSegment = {0xFF, 0xD8, 0xFF, 0xE1, 0xF0, 0x00};
+    withAppSegment.resize(100000, 0x20);
+    auto fromFile = [](std::vector<uint8_t> bytes) {
+        return [bytes] {
+            ReadJpegHeader([&bytes](size_t count) {
+                if (count > 4096) throw EReadError();
+                return std::span<const uint8_t>(bytes).first(std::min(count, bytes.size()));
+            });
+        };
+    };
+    const Case cases[] = {
+        {"header of a bitmap", header(bmp), "JPEG error #" + std::to_string(JERR_NO_SOI)},
+        {"empty data to the decoder", decode({}), "JPEG error #" + std::to_string(JERR_INPUT_EMPTY)},
+        {"bad progression, mid-decode", decode(badProgression),
+         "JPEG error #" + std::to_string(JERR_BAD_PROGRESSION)},
+        {"too many scans, from the progress monitor", decode(WithScans(kMaxProgressiveScans + 1)),
+         "JPEG image has more than " + std::to_string(kMaxProgressiveScans) + " scans"},
+        {"the file's own failure, from the source", fromFile(withAppSegment), "Stream read error"},
+    };
+    for (const Case& c : cases) {
+        auto failure = [&] {
+            try {
+                c.run();
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+            return std::string("no failure");
+        };
+        EXPECT_EQ(failure(), c.failure) << c.what;  // the first run warms up what stays
+        const size_t before = HeapInUse();
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(failure(), c.failure) << c.what << ", run " << i;
+        EXPECT_LE(HeapInUse(), before + (size_t{64} << 10)) << c.what;
+    }
 }
 
 }  // namespace

@@ -62,15 +62,31 @@ TEST(PixelMemoryTest, EverySizeIsWritableToItsLastByteAndReusedInPlace) {
         EXPECT_EQ(buffer.size(), bytes);
         std::memset(buffer.data(), 0x5a, bytes);
         EXPECT_EQ(buffer.data()[bytes - 1], 0x5a) << bytes;
-        EXPECT_TRUE(buffer.Reuse(bytes / 2));
+        EXPECT_EQ(buffer.Reuse(bytes / 2), !kPixelMemoryWatched);
         EXPECT_FALSE(buffer.Reuse(bytes + 1));
     }
     DropSparePixelMemory();
 }
 
+// Under AddressSanitizer a buffer is exactly its size and nothing is kept or reused, so no slack
+// hides a write past a picture's end; pixel_overrun_probe shows the sanitizer stopping one.
+TEST(PixelMemoryTest, WatchedBuffersHaveNoSlack) {
+    if (!kPixelMemoryWatched) GTEST_SKIP() << "only under AddressSanitizer";
+    DropSparePixelMemory();
+    for (const size_t bytes : {size_t{4096}, size_t{3} << 20}) {
+        { PixelBuffer released(bytes); }
+        EXPECT_EQ(SparePixelMemory(), 0u) << bytes;
+        PixelBuffer buffer(bytes);
+        EXPECT_EQ(buffer.capacity(), bytes);
+        EXPECT_FALSE(buffer.Reuse(bytes - 1));
+        EXPECT_FALSE(PixelMemoryUsesHugePages(buffer.data(), buffer.capacity()));
+    }
+}
+
 // A block of 2 MiB and more is mapped so that the huge page holding its first pixel lies wholly
 // inside the mapping: a system that gives huge pages to every mapping can back all of it.
 TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
+    if (kPixelMemoryWatched) GTEST_SKIP() << "AddressSanitizer's allocator places every buffer";
     DropSparePixelMemory();
     PixelBuffer small((size_t{2} << 20) - 4096);
     EXPECT_FALSE(PixelMemoryUsesHugePages(small.data(), small.capacity()));
@@ -98,6 +114,7 @@ TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
 // libjpeg writes rows that start on a 32-byte boundary with stores that bypass the cache,
 // which made a decode into fresh memory slower: the pixels of mapped blocks start off it.
 TEST(PixelMemoryTest, PixelsOfMappedBlocksStartOffA32ByteBoundary) {
+    if (kPixelMemoryWatched) GTEST_SKIP() << "AddressSanitizer's allocator places every buffer";
     for (const size_t bytes : {size_t{256} << 10, size_t{300} << 10, size_t{3} << 20, size_t{48} << 20}) {
         DropSparePixelMemory();
         PixelBuffer buffer(bytes);

@@ -124,12 +124,12 @@ TEST(SharedDibTest, FileAndMetafileReadTheSameBytesAlike) {
 TEST(SharedDibTest, OnlyTheMetafilePolicyReadsShortColorTables) {
     // Four entries stated, two stored; the pixels use entries 1 and 3. Metafile producers store
     // only the colours they think are used: what is missing is black there, while a .bmp file
-    // with its table cut short is refused.
+    // keeps the two entries before its pixels and refuses an index past them.
     std::vector<uint8_t> info = Info(2, 1, 8, 0, 4);
     info.resize(40 + 2 * 4);
     const std::vector<uint8_t> bits = {1, 3, 0, 0};
     Rows file, inMetafile;
-    EXPECT_EQ(AsBmp(info, bits, file), "Stream read error");
+    EXPECT_EQ(AsBmp(info, bits, file), kBitmapNotValid);
     EXPECT_EQ(InMetafile(info, bits, inMetafile), "");
     EXPECT_EQ(inMetafile, (Rows{{0x00FF00, 0x000000}}));
 }

@@ -12,7 +12,8 @@ using TestApplication = QGuiApplication;
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform, with the options a test asks for (a screen of a given size).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     TestApplication app(qtArgc, argv);
     return RUN_ALL_TESTS();

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <stdexcept>
 
@@ -163,6 +164,46 @@ TEST(FailureBoxTest, RealBoxIsAFixedModalDialogWideEnoughForItsCaption) {
         });
         app.ShowException(Exception("<b>not bold</b>"));
         EXPECT_TRUE(seen);
+    }
+}
+
+// A failure naming a very long file: the box fits the screen, the name wraps inside itself, and
+// the whole text, the name's end included, lies inside the box; the box's text and what it
+// tells assistive technology are the failure's, unchanged. A short failure keeps one line.
+TEST(FailureBoxTest, LongFileNameWrapsWithinTheScreen) {
+    const QString longName = QStringLiteral("/home/someone/") + QString(400, QLatin1Char('x')) +
+                             QStringLiteral("/the-end-of-the-name.bmp");
+    for (const QString& message :
+         {QStringLiteral("Cannot open file ") + longName, QStringLiteral("Bitmap image is not valid")}) {
+        TApplication app(QStringLiteral("vesplin"));
+        bool seen = false;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            const QRect screen = box->screen()->availableGeometry();
+            if (qEnvironmentVariableIsSet("VESPLIN_SCREEN_WIDTH"))
+                EXPECT_EQ(screen.width(), qEnvironmentVariableIntValue("VESPLIN_SCREEN_WIDTH"));
+            EXPECT_LE(box->width(), screen.width());
+            EXPECT_EQ(box->text(), message + ".");
+            EXPECT_EQ(box->accessibleDescription(), message + ".");
+
+            auto* shown = box->findChild<QWidget*>(QStringLiteral("vesplin_failure_text"));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_EQ(shown->accessibleName(), message + ".");
+            EXPECT_TRUE(box->rect().contains(shown->geometry())) << "text beyond the box's edge";
+            EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << "lines cut off";
+            const int lineHeight = QFontMetrics(shown->font()).height();
+            if (message.size() > 100) {
+                EXPECT_GE(shown->height(), 3 * lineHeight) << "the name did not wrap";
+            } else {
+                EXPECT_LT(shown->heightForWidth(shown->width()), 2 * lineHeight) << "a short text wrapped";
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        app.ShowException(Exception(message.toStdString()));
+        EXPECT_TRUE(seen) << message.toStdString();
     }
 }
 

@@ -10,6 +10,8 @@
 //   padding too) is drawn with the pixels past the width dropped.
 // - The file size and image size fields are hints that writers often get wrong: a file is short
 //   only when the colour table or the pixels it needs are missing.
+// - The colour table ends at the pixel offset: a count that claims more keeps the entries that
+//   lie before it.
 // - A pixel whose colour index lies beyond the file's colour table makes the file invalid; the
 //   table is padded (with black) only so that decoding can never read outside it.
 // - Colour masks are scaled to 8 bits by value × 255 / largest value, rounded to nearest.
@@ -46,13 +48,16 @@ FileHeader ReadFileHeader(ByteReader& in) {
     return fh;
 }
 
-// Colour table entries in the file. Core headers have no count: their table is full, unless
-// the pixels begin before its end (such files are common).
+// Colour table entries in the file. The table ends where the pixels begin, whatever the header
+// states: core headers have no count (their table is full unless the pixels begin before its
+// end, and such files are common), and a count larger than the room before the pixels would
+// take pixel bytes as colours. Without a pixel offset the table is the stated one.
 uint64_t ColorEntries(const dib::InfoHeader& header, const FileHeader& fh, size_t tableStart) {
     uint64_t entries = dib::StatedColorEntries(header);
     if (header.bitCount > 8) return 0;  // the table of a direct-colour file is only a hint
-    if (header.core && fh.pixelOffset >= tableStart)
-        entries = std::min<uint64_t>(entries, (fh.pixelOffset - tableStart) / 3);
+    const uint64_t entryBytes = header.core ? 3 : 4;
+    if (fh.pixelOffset >= tableStart)
+        entries = std::min<uint64_t>(entries, (fh.pixelOffset - tableStart) / entryBytes);
     return entries;
 }
 
@@ -110,14 +115,35 @@ void FillWithFirstEntry(RowsTarget& target, int width, int height, const dib::Co
     }
 }
 
+// The headers and masks, everything before the colour table.
+struct Headers {
+    FileHeader fh;
+    dib::InfoHeader header;
+    dib::Masks masks;
+};
+
+Headers ReadHeaders(ByteReader& in) {
+    Headers h;
+    h.fh = ReadFileHeader(in);
+    h.header = dib::ReadInfoHeader(in);
+    if (!dib::IsInfoHeaderValid(h.header)) throw EInvalidGraphic(kBitmapNotValid);
+    h.masks = dib::ReadMasks(in, h.header);
+    return h;
+}
+
 }  // namespace
+
+void CheckBmpHeaders(std::span<const uint8_t> start) {
+    ByteReader in(start);
+    ReadHeaders(in);
+}
 
 void ReadBmp(std::span<const uint8_t> file, const BmpRowSource& rows) {
     ByteReader in(file);
-    const FileHeader fh = ReadFileHeader(in);
-    const dib::InfoHeader header = dib::ReadInfoHeader(in);
-    if (!dib::IsInfoHeaderValid(header)) throw EInvalidGraphic(kBitmapNotValid);
-    const dib::Masks masks = dib::ReadMasks(in, header);
+    const Headers headers = ReadHeaders(in);
+    const FileHeader& fh = headers.fh;
+    const dib::InfoHeader& header = headers.header;
+    const dib::Masks& masks = headers.masks;
     const size_t headersEnd = in.Position();
     const dib::ColorTable table = dib::ReadColorTable(in, header, ColorEntries(header, fh, headersEnd));
     ByteReader pixels = PixelData(in, fh, header, headersEnd);

@@ -26,3 +26,8 @@ using BmpRowSource = std::function<BmpRows(int width, int height)>;
 // complete file's picture is beyond what can be held. After a failure the rows hold no
 // meaningful picture; their owner discards them.
 void ReadBmp(std::span<const uint8_t> file, const BmpRowSource& rows);
+
+// ReadBmp's first checks alone, on the start of a file: the file header, the information header
+// and the colour masks. Throws what ReadBmp throws for them (EReadError when `start` ends
+// inside them).
+void CheckBmpHeaders(std::span<const uint8_t> start);

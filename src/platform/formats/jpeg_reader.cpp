@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <exception>
 
 #include "platform/failures/failures.h"
 #include "platform/system/picture_size.h"
@@ -27,7 +28,7 @@ constexpr int64_t kJpegMemorySlack = int64_t{64} << 20;
 // target: enough for a whole iMCU row of 2×2 sampled data, so the upsampler emits it at once.
 constexpr int kRowBatch = 16;
 
-enum class Outcome { kDone, kLibjpegError, kTooLarge, kTooManyScans };
+enum class Outcome { kDone, kLibjpegError, kTooLarge, kTooManyScans, kSourceFailed };
 
 // How the rows libjpeg produces become target pixels.
 enum class Conversion {
@@ -38,8 +39,8 @@ enum class Conversion {
 };
 
 // libjpeg reports a fatal error by calling error_exit, which must not return; ours jumps back
-// to the one setjmp point in the function that owns the libjpeg state. The outcome and the
-// message code travel in this struct, which outlives the jump.
+// to the setjmp point of the function that runs libjpeg. The outcome and the message code
+// travel in this struct, which outlives the jump.
 struct ErrorManager {
     jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
     std::jmp_buf jump;
@@ -69,6 +70,84 @@ void LimitScans(j_common_ptr cinfo) {
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxProgressiveScans)
         Fail(cinfo, Outcome::kTooManyScans);
 }
+
+// The header reader's source: the file's bytes, asked for as libjpeg needs them. Past the end
+// it gives what jpeg_mem_src gives at the end of its buffer (a warning and an EOI marker, as
+// often as asked), and for an empty file the same error, so the header reads alike from a file
+// and from memory.
+struct FileSource {
+    jpeg_source_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
+    const JpegFileStart* start = nullptr;
+    size_t handedOver = 0;       // bytes of the file given to libjpeg so far
+    std::exception_ptr failure;  // what the file's reading threw
+};
+
+// Bytes asked for at each fill: a little at first (most files are decided by their first
+// markers), then steps small enough that a refused file is not read much beyond its header.
+constexpr size_t kSourceFirst = 4096;
+constexpr size_t kSourceStep = size_t{64} << 10;
+
+void InitSource(j_decompress_ptr /*cinfo*/) {}
+void TermSource(j_decompress_ptr /*cinfo*/) {}
+
+boolean FillFromFile(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    std::span<const uint8_t> held;
+    try {
+        held = (*src->start)(src->handedOver + (src->handedOver == 0 ? kSourceFirst : kSourceStep));
+    } catch (...) {
+        src->failure = std::current_exception();
+    }
+    if (src->failure) Fail(reinterpret_cast<j_common_ptr>(cinfo), Outcome::kSourceFailed);
+    if (held.size() <= src->handedOver) {
+        if (src->handedOver == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kEndOfImage;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->pub.next_input_byte = held.data() + src->handedOver;
+    src->pub.bytes_in_buffer = held.size() - src->handedOver;
+    src->handedOver = held.size();
+    return TRUE;
+}
+
+// As libjpeg's own sources skip: through the buffer, filling it as often as needed.
+void SkipInFile(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0) return;
+    while (size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        src->fill_input_buffer(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void InstallFileSource(jpeg_decompress_struct& cinfo, FileSource& src, const JpegFileStart* start) {
+    src.pub.init_source = InitSource;
+    src.pub.fill_input_buffer = FillFromFile;
+    src.pub.skip_input_data = SkipInFile;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = TermSource;
+    src.pub.bytes_in_buffer = 0;
+    src.pub.next_input_byte = nullptr;
+    src.start = start;
+    cinfo.src = &src.pub;
+}
+
+// Everything libjpeg changes while it runs and that is read after a jump back from ErrorExit.
+// A local of the function that calls setjmp, changed after setjmp, has no determinate value
+// after the jump (and volatile cannot be applied to libjpeg's structures), so this lives in the
+// caller's frame and the function that calls setjmp reaches it only through a pointer.
+struct Decompression {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    Conversion conversion = Conversion::kDirect;
+    FileSource source{};
+};
 
 void InstallErrorManager(jpeg_decompress_struct& cinfo, ErrorManager& err) {
     cinfo.err = jpeg_std_error(&err.pub);
@@ -186,54 +265,48 @@ bool ReadRows(jpeg_decompress_struct& cinfo, const JpegTarget& t, Conversion con
     return true;
 }
 
-// The only function that calls setjmp: it owns the libjpeg state as plain locals, so the jump
-// back from ErrorExit skips no destructor. Failures come back as an outcome, for the caller
-// to raise once libjpeg's memory is released.
-Outcome RunDecoder(const uint8_t* data, size_t size, const JpegTarget* target, int* code) {
-    jpeg_decompress_struct cinfo{};
-    ErrorManager err{};
-    jpeg_progress_mgr progress{};
-    Conversion conversion = Conversion::kDirect;
-    InstallErrorManager(cinfo, err);
-    if (setjmp(err.jump)) {  // NOLINT(cert-err52-cpp): see ErrorManager
-        jpeg_destroy_decompress(&cinfo);
-        *code = err.code;
-        return err.outcome;
+// The two functions that call setjmp. Their own locals are never changed after it: the libjpeg
+// state is in `d`, in the caller's frame, and the jump back from ErrorExit skips no destructor.
+// Failures come back as an outcome, for the caller to raise once libjpeg's memory is released.
+Outcome RunDecoder(Decompression* d, const uint8_t* data, size_t size, const JpegTarget* target, int* code) {
+    InstallErrorManager(d->cinfo, d->err);
+    if (setjmp(d->err.jump)) {  // NOLINT(cert-err52-cpp): see ErrorManager
+        jpeg_destroy_decompress(&d->cinfo);
+        *code = d->err.code;
+        return d->err.outcome;
     }
-    jpeg_create_decompress(&cinfo);
-    progress.progress_monitor = LimitScans;
-    cinfo.progress = &progress;
+    jpeg_create_decompress(&d->cinfo);
+    d->progress.progress_monitor = LimitScans;
+    d->cinfo.progress = &d->progress;
 
     // An empty buffer is libjpeg's JERR_INPUT_EMPTY, raised right here.
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
-    if (!PictureFits(cinfo.image_width, cinfo.image_height)) {
-        jpeg_destroy_decompress(&cinfo);
+    jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d->cinfo, TRUE);
+    if (!PictureFits(d->cinfo.image_width, d->cinfo.image_height)) {
+        jpeg_destroy_decompress(&d->cinfo);
         return Outcome::kTooLarge;
     }
-    ConfigureDecoder(cinfo, *target, conversion);
-    jpeg_start_decompress(&cinfo);
-    if (ReadRows(cinfo, *target, conversion)) jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    ConfigureDecoder(d->cinfo, *target, d->conversion);
+    jpeg_start_decompress(&d->cinfo);
+    if (ReadRows(d->cinfo, *target, d->conversion)) jpeg_finish_decompress(&d->cinfo);
+    jpeg_destroy_decompress(&d->cinfo);
     return Outcome::kDone;
 }
 
-Outcome RunHeaderReader(const uint8_t* data, size_t size, JpegHeader* header, int* code) {
-    jpeg_decompress_struct cinfo{};
-    ErrorManager err{};
-    InstallErrorManager(cinfo, err);
-    if (setjmp(err.jump)) {  // NOLINT(cert-err52-cpp): see ErrorManager
-        jpeg_destroy_decompress(&cinfo);
-        *code = err.code;
-        return err.outcome;
+Outcome RunHeaderReader(Decompression* d, const JpegFileStart* start, JpegHeader* header, int* code) {
+    InstallErrorManager(d->cinfo, d->err);
+    if (setjmp(d->err.jump)) {  // NOLINT(cert-err52-cpp): see ErrorManager
+        jpeg_destroy_decompress(&d->cinfo);
+        *code = d->err.code;
+        return d->err.outcome;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_create_decompress(&d->cinfo);
+    InstallFileSource(d->cinfo, d->source, start);
     // Reading up to the first scan also checks the frame: a 12-bit file fails here.
-    jpeg_read_header(&cinfo, TRUE);
-    header->width = int(cinfo.image_width);
-    header->height = int(cinfo.image_height);
-    jpeg_destroy_decompress(&cinfo);
+    jpeg_read_header(&d->cinfo, TRUE);
+    header->width = int(d->cinfo.image_width);
+    header->height = int(d->cinfo.image_height);
+    jpeg_destroy_decompress(&d->cinfo);
     return Outcome::kDone;
 }
 
@@ -252,15 +325,22 @@ Outcome RunHeaderReader(const uint8_t* data, size_t size, JpegHeader* header, in
 }  // namespace
 
 JpegHeader ReadJpegHeader(std::span<const uint8_t> data) {
+    return ReadJpegHeader([data](size_t /*count*/) { return data; });
+}
+
+JpegHeader ReadJpegHeader(const JpegFileStart& start) {
+    Decompression state;
     JpegHeader header;
     int code = 0;
-    const Outcome outcome = RunHeaderReader(data.data(), data.size(), &header, &code);
+    const Outcome outcome = RunHeaderReader(&state, &start, &header, &code);
+    if (outcome == Outcome::kSourceFailed) std::rethrow_exception(state.source.failure);
     if (outcome != Outcome::kDone) Raise(outcome, code);
     return header;
 }
 
 void DecodeJpeg(std::span<const uint8_t> data, const JpegTarget& target) {
+    Decompression state;
     int code = 0;
-    const Outcome outcome = RunDecoder(data.data(), data.size(), &target, &code);
+    const Outcome outcome = RunDecoder(&state, data.data(), data.size(), &target, &code);
     if (outcome != Outcome::kDone) Raise(outcome, code);
 }

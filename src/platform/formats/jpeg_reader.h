@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // A progressive file may split its coefficients over any number of scans, and each scan walks
@@ -19,6 +20,15 @@ struct JpegHeader {
 // Reads the header (up to the first scan) for the size. Throws EJPEG with libjpeg's message
 // code when libjpeg cannot read it (not a JPEG, a 12-bit file, no image in it).
 JpegHeader ReadJpegHeader(std::span<const uint8_t> data);
+
+// The start of a file being read: asked for `count` bytes, returns everything read so far from
+// the file's start, `count` bytes or more unless the file ends first. Its failures come out of
+// ReadJpegHeader unchanged.
+using JpegFileStart = std::function<std::span<const uint8_t>(size_t count)>;
+
+// Reads the header as above from a file, only as far as libjpeg asks for bytes; the outcome is
+// the same as for the whole file's bytes.
+JpegHeader ReadJpegHeader(const JpegFileStart& start);
 
 // Rows of a 24-bit (B, G, R) or 32-bit (B, G, R, 0xFF) bitmap to decode into. The decoded
 // picture's top-left corner lands at (left, top); whatever falls outside width × height is

@@ -113,7 +113,13 @@ void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit) {
         FillPendingWhite();
         if (format == pf24bit) {
             Pack32To24InPlace(pixels_.data(), width_, height_, BytesPerLine(), toStride, visit);
-            pixels_.Reuse(toStride * size_t(height_));
+            if (!pixels_.Reuse(toStride * size_t(height_))) {
+                // A watched build keeps no slack past the last row: the packed rows move to a
+                // block of their own size.
+                PixelBuffer exact(toStride * size_t(height_));
+                std::memcpy(exact.data(), pixels_.data(), exact.size());
+                pixels_ = std::move(exact);
+            }
         } else {
             PixelBuffer wider(toStride * size_t(height_));
             for (int y = 0; y < height_; ++y) {
@@ -200,6 +206,10 @@ void TBitmap::LoadFromBytes(std::vector<uint8_t> bytes) {
         });
     }
     Changed();
+}
+
+void TBitmap::CheckStart(std::span<const uint8_t> start) const {
+    if (!start.empty()) CheckBmpHeaders(start);  // an empty file is an empty bitmap
 }
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {

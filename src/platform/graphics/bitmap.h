@@ -79,6 +79,10 @@ public:
     // Reports a change: the canvas calls it after drawing.
     void NotifyChanged() { Changed(); }
 
+protected:
+    // The file header, information header and colour masks (ReadBmp's first checks).
+    void CheckStart(std::span<const uint8_t> start) const override;
+
 private:
     void Resize(int width, int height);
     // Reading the pixels of a const bitmap also pays the white it owes, hence the mutable

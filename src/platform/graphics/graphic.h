@@ -2,12 +2,14 @@
 // itself from a file's bytes and draws itself onto a canvas.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+class PictureFile;
 class TCanvas;
 
 struct TPoint {
@@ -42,8 +44,8 @@ public:
     // Reads the graphic from the whole content of a file. Throws the kind's failure; a graphic
     // that failed to load is discarded by its caller, never used.
     virtual void LoadFromBytes(std::vector<uint8_t> bytes) = 0;
-    // Opens the file read-only and reads it whole (ReadPictureFile, at most
-    // MaxPictureFileBytes), then LoadFromBytes.
+    // Opens the file read-only (PictureFile, bounded by MaxPictureFileBytes at this call), lets
+    // the kind look at its start (CheckFileStart), then reads it whole and calls LoadFromBytes.
     void LoadFromFile(const std::string& fileName);
 
     // Draws the graphic into `rect` of the canvas's bitmap, clipped to the bitmap.
@@ -53,6 +55,16 @@ public:
     std::function<void()> OnChange;
 
 protected:
+    // How much of a file CheckStart sees: every header of a bitmap, icon or metafile fits.
+    static constexpr size_t kFileStartBytes = 4096;
+    // Looks at the start of a file before the rest is read and throws the kind's failure when
+    // the signature or header already decides it, with the message the whole file would give.
+    // By default hands the first kFileStartBytes (all of a shorter file) to CheckStart.
+    virtual void CheckFileStart(PictureFile& file) const;
+    // Checks the start of a file as LoadFromBytes begins its checks. A read past the end of
+    // `start` fails with EReadError, which CheckFileStart ignores: the whole file decides then.
+    virtual void CheckStart(std::span<const uint8_t> /*start*/) const {}
+
     void Changed() {
         if (OnChange) OnChange();
     }

@@ -37,6 +37,10 @@ void TIcon::LoadFromBytes(std::vector<uint8_t> bytes) {
     Changed();
 }
 
+void TIcon::CheckStart(std::span<const uint8_t> start) const {
+    CheckIconHeader(start);
+}
+
 void TIcon::Draw(TCanvas& canvas, const TRect& rect) {
     if (!image_) image_ = std::make_unique<IconImage>(ReadBestIconImage(bytes_, kStandardIconSize));
     const IconImage& image = *image_;

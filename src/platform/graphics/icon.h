@@ -32,6 +32,10 @@ public:
     // damaged icon (no usable image) throws EOutOfResources.
     void Draw(TCanvas& canvas, const TRect& rect) override;
 
+protected:
+    // The 6-byte icon header.
+    void CheckStart(std::span<const uint8_t> start) const override;
+
 private:
     std::vector<uint8_t> bytes_;
     std::unique_ptr<IconImage> image_;  // decoded on first drawing

@@ -7,6 +7,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/pixel_memory.h"
+#include "platform/system/file.h"
 
 void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
     // A 0-byte file has no header to read; it loads with no size and fails when drawn.
@@ -16,6 +17,11 @@ void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
     height_ = header.height;
     loaded_ = true;
     Changed();
+}
+
+void TJPEGImage::CheckFileStart(PictureFile& file) const {
+    if (file.ReadStart(1).empty()) return;
+    ReadJpegHeader([&file](size_t count) { return file.ReadStart(count); });
 }
 
 void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {

@@ -25,6 +25,11 @@ public:
     // picture beyond PictureFits, EInvalidGraphic for a progressive file with too many scans.
     void Draw(TCanvas& canvas, const TRect& rect) override;
 
+protected:
+    // Reads the header through libjpeg, from the file as far as it reaches (APPn segments
+    // before it may be large); an empty file is left to LoadFromBytes.
+    void CheckFileStart(PictureFile& file) const override;
+
 private:
     std::vector<uint8_t> bytes_;
     bool loaded_ = false;

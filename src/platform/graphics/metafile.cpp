@@ -16,6 +16,10 @@ void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
     Changed();
 }
 
+void TMetafile::CheckStart(std::span<const uint8_t> start) const {
+    metafile::ReadMetafileHeader(start);
+}
+
 // Plays onto the bitmap's pixels in place. A damaged record ends the playing without a
 // failure: what was drawn before it stays, as the system's player leaves it.
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {

@@ -20,6 +20,10 @@ public:
     // Plays the metafile scaled to rect; whatever it does not paint is left as it was.
     void Draw(TCanvas& canvas, const TRect& rect) override;
 
+protected:
+    // The header record (of an EMF: its fixed part and the length it states).
+    void CheckStart(std::span<const uint8_t> start) const override;
+
 private:
     std::vector<uint8_t> bytes_;
     int width_ = 0;

@@ -63,14 +63,14 @@ uint8_t* Map(size_t bytes) {
 }
 
 uint8_t* Allocate(size_t bytes) {
-    if (bytes < kMapMinimum) return static_cast<uint8_t*>(std::malloc(bytes));
+    if (kPixelMemoryWatched || bytes < kMapMinimum) return static_cast<uint8_t*>(std::malloc(bytes));
     uint8_t* block = Map(bytes);
     return block ? block + kPixelOffset : nullptr;
 }
 
 void Free(uint8_t* data, size_t capacity) {
     if (!data) return;
-    if (capacity < kMapMinimum) {
+    if (kPixelMemoryWatched || capacity < kMapMinimum) {
         std::free(data);
     } else {
         munmap(data - kPixelOffset, MappedLength(capacity));
@@ -94,7 +94,8 @@ void DropSparePixelMemory() {
 }
 
 bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity) {
-    return capacity >= kHugePage && (reinterpret_cast<uintptr_t>(data) - kPixelOffset) % kHugePage == 0;
+    return !kPixelMemoryWatched && capacity >= kHugePage &&
+           (reinterpret_cast<uintptr_t>(data) - kPixelOffset) % kHugePage == 0;
 }
 
 void AskForHugePages(bool ask) {
@@ -143,14 +144,14 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
 }
 
 bool PixelBuffer::Reuse(size_t bytes) noexcept {
-    if (!data_ || bytes > capacity_) return false;
+    if (kPixelMemoryWatched || !data_ || bytes > capacity_) return false;
     size_ = bytes;
     return true;
 }
 
 void PixelBuffer::Release() noexcept {
     if (!data_) return;
-    if (capacity_ >= kSpareMinimum && capacity_ >= spare.capacity) {
+    if (!kPixelMemoryWatched && capacity_ >= kSpareMinimum && capacity_ >= spare.capacity) {
         DropSparePixelMemory();
         spare.data = data_;
         spare.capacity = capacity_;

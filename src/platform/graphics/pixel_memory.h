@@ -6,12 +6,31 @@
 // smaller picture would leave most of it unused, so kept memory shrinks with the picture.
 // Large buffers are mapped from the system directly (on huge-page boundaries from 2 MiB on), so
 // pictures of changing sizes never fragment the allocator's heap.
+//
+// Under AddressSanitizer none of this holds: see kPixelMemoryWatched.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/system/picture_size.h"
+
+// Whether this build runs under AddressSanitizer. Every pixel buffer then comes from malloc at
+// exactly its size, and neither the spare nor Reuse serves, so the sanitizer checks every row
+// write into a picture on both sides: a mapped block's lead-in and page rounding, a spare up to
+// twice the size needed and a block reused for fewer bytes would each hide an overrun (and
+// poisoning such slack by hand works at 8-byte granularity, missing a 1-byte overrun).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPixelMemoryWatched = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPixelMemoryWatched = true;
+#else
+inline constexpr bool kPixelMemoryWatched = false;
+#endif
+#else
+inline constexpr bool kPixelMemoryWatched = false;
+#endif
 
 // An owned, uninitialised block of pixel memory. Move-only.
 class PixelBuffer {
@@ -29,7 +48,8 @@ public:
     const uint8_t* data() const noexcept { return data_; }
     size_t size() const noexcept { return size_; }
     size_t capacity() const noexcept { return capacity_; }
-    // Uses the block for `bytes` bytes in place when it is large enough; returns false otherwise.
+    // Uses the block for `bytes` bytes in place when it is large enough; returns false otherwise,
+    // and always when kPixelMemoryWatched (the caller then takes a new buffer of that size).
     bool Reuse(size_t bytes) noexcept;
 
 private:
@@ -39,7 +59,8 @@ private:
     size_t capacity_ = 0;
 };
 
-// Bytes of memory kept for reuse right now (for the soak's memory bound and tests).
+// Bytes of memory kept for reuse right now (for the soak's memory bound and tests); always 0
+// when kPixelMemoryWatched.
 size_t SparePixelMemory();
 // Gives the kept memory back to the system.
 void DropSparePixelMemory();

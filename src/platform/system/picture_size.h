@@ -17,11 +17,13 @@ void SetMaxPicturePixels(int64_t pixels);
 // rest of the process.
 inline constexpr int64_t kBytesPerPixelBudget = 16;
 
-// The largest file that File > Load reads: the same memory measure as MaxPicturePixels, taken
-// whole. A file's bytes are held on top of the 16 bytes per pixel of its picture, and the file
-// of the largest picture is about a quarter of this (4 bytes per pixel at most, uncompressed),
-// so no file whose picture can be held is refused; a larger one (a disk image renamed .jpg)
-// would only be read into swap until the system ends the program.
+// The largest file that File > Load reads: the memory available right now, measured at each
+// call (the kernel's MemAvailable, or the address space left under RLIMIT_AS when that is
+// less). A file is held whole on top of its picture, which needs 16 bytes per pixel while the
+// file has at most about 4 (uncompressed 32-bit rows): a file beyond the memory available could
+// not be followed by its picture either, and is refused before it is read rather than read
+// into swap until the system ends the program. The picture bound is measured once, against
+// the whole memory, so a file within it may still be refused when memory is short at the time.
 int64_t MaxPictureFileBytes();
 
 // Tests set a small limit; 0 restores the measured one.

@@ -1,7 +1,8 @@
 // TFailureBox: the modal box that shows a failure: stop icon, the message, one OK button, the
 // application's title as caption. A fixed-size dialog: its title bar has a close button but no
 // minimise or maximise button, and it is wide enough that a window manager's title bar shows
-// the whole caption.
+// the whole caption, but never wider than the screen: the text wraps, a long file name anywhere
+// inside it.
 #pragma once
 
 #include <QMessageBox>
