@@ -79,7 +79,7 @@ void InstallErrorManager(jpeg_decompress_struct& cinfo, ErrorManager& err) {
     err.code = 0;
 }
 
-void ConfigureDecoder(jpeg_decompress_struct& cinfo, const JpegTarget& target, Conversion& conversion) {
+void ConfigureDecoder(jpeg_decompress_struct& cinfo, const RowTarget& target, Conversion& conversion) {
     const int64_t pixels = int64_t(cinfo.image_width) * int64_t(cinfo.image_height);
     cinfo.mem->max_memory_to_use = long(pixels * kJpegBytesPerPixel + kJpegMemorySlack);
 
@@ -152,7 +152,7 @@ void ConvertRow(const jpeg_decompress_struct& cinfo, Conversion conversion, cons
 // clipped rows and rows that need converting pass through one scratch row from libjpeg's own
 // pool. Returns false when it stopped at the target's bottom before the picture's.
 // libjpeg may longjmp out of here: plain locals only.
-bool ReadRows(jpeg_decompress_struct& cinfo, const JpegTarget& t, Conversion conversion) {
+bool ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& t, Conversion conversion) {
     const int64_t width = cinfo.output_width;
     const int bpp = t.bytesPerPixel;
     const bool straight = conversion == Conversion::kDirect && t.left >= 0 && t.left + width <= t.width;
@@ -189,7 +189,7 @@ bool ReadRows(jpeg_decompress_struct& cinfo, const JpegTarget& t, Conversion con
 // The only function that calls setjmp: it owns the libjpeg state as plain locals, so the jump
 // back from ErrorExit skips no destructor. Failures come back as an outcome, for the caller
 // to raise once libjpeg's memory is released.
-Outcome RunDecoder(const uint8_t* data, size_t size, const JpegTarget* target, int* code) {
+Outcome RunDecoder(const uint8_t* data, size_t size, const RowTarget* target, int* code) {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
@@ -259,7 +259,7 @@ JpegHeader ReadJpegHeader(std::span<const uint8_t> data) {
     return header;
 }
 
-void DecodeJpeg(std::span<const uint8_t> data, const JpegTarget& target) {
+void DecodeJpeg(std::span<const uint8_t> data, const RowTarget& target) {
     int code = 0;
     const Outcome outcome = RunDecoder(data.data(), data.size(), &target, &code);
     if (outcome != Outcome::kDone) Raise(outcome, code);
