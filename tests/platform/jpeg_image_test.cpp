@@ -414,7 +414,7 @@ TEST(JpegImageTest, EveryJumpBackReportsItsFailureAndReleasesLibjpegsMemory) {
             TBitmap bitmap;
             bitmap.SetPixelFormat(pf32bit);
             bitmap.SetSize(227, 149);
-            DecodeJpeg(bytes, JpegTarget{bitmap.ScanLine(0), bitmap.BytesPerLine(), 227, 149, 4, 0, 0});
+            DecodeJpeg(bytes, RowTarget{bitmap.ScanLine(0), bitmap.BytesPerLine(), 227, 149, 4, 0, 0});
         };
     };
     // A file whose reading fails once libjpeg asks for more than its first 4 KiB, inside an APP1

@@ -365,11 +365,11 @@ uint64_t StoredRowBytes(const InfoHeader& h) {
 }
 
 DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& h, const Masks& masks, const ColorTable& table,
-                             PixelTarget& target) {
+                             const RowTarget& target) {
     DecodeResult result;
     const int64_t height = AbsoluteHeight(h);
     const size_t rowBytes = size_t(StoredRowBytes(h));
-    const bool keepAlpha = target.KeepsAlpha();
+    const bool keepAlpha = target.keepAlpha;
     for (int64_t stored = 0; stored < height; ++stored) {
         const uint8_t* row = in.Bytes(rowBytes).data();
         uint8_t* out = target.Row(int(IsTopDown(h) ? stored : height - 1 - stored));
@@ -392,7 +392,7 @@ DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& h, const Masks& m
 }
 
 DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable& table,
-                           PixelTarget& target) {
+                           const RowTarget& target) {
     DecodeResult result;
     const bool rle4 = h.compression == Compression::kRle4;
     const int64_t width = h.width;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/formats/byte_reader.h"
+#include "platform/formats/row_target.h"
 
 namespace dib {
 
@@ -103,14 +104,6 @@ uint64_t StatedColorEntries(const InfoHeader& header);
 // Bytes per stored row, padded to 4 bytes; computed in 64 bits (width < 2^31, bits <= 32).
 uint64_t StoredRowBytes(const InfoHeader& header);
 
-// Where decoded pixels go: row `y` (0 the top row) as 4-byte pixels B, G, R, A. The alpha byte
-// is written from the file only when the target asks for it, 0xFF otherwise.
-struct PixelTarget {
-    virtual ~PixelTarget() = default;
-    virtual uint8_t* Row(int y) = 0;
-    virtual bool KeepsAlpha() const = 0;
-};
-
 // What decoding found out beyond the pixels.
 struct DecodeResult {
     // The highest colour index a pixel used (0 for images without a table): an index at or
@@ -120,10 +113,13 @@ struct DecodeResult {
     bool anyAlpha = false;
 };
 
+// The decoders below write the whole picture into a target of its size at (0, 0), 4 bytes per
+// pixel; the alpha byte comes from the file only when the target keeps alpha.
+
 // Decodes the plain (uncompressed or bit-field) rows from `in`, which holds at least
 // StoredRowBytes × height bytes (the caller checks this before allocating).
 DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& header, const Masks& masks,
-                             const ColorTable& table, PixelTarget& target);
+                             const ColorTable& table, const RowTarget& target);
 
 // Decodes RLE8 or RLE4 data. The target must already hold the colour of skipped pixels (those
 // passed over by a delta or an early end of line or bitmap). A run may reach into the row's
@@ -131,6 +127,6 @@ DecodeResult DecodePlainRows(ByteReader& in, const InfoHeader& header, const Mas
 // further or past the last row, and deltas that leave the picture, make the data invalid
 // (EInvalidGraphic); data that ends before the end marker while rows remain is EReadError.
 DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& header, const ColorTable& table,
-                           PixelTarget& target);
+                           const RowTarget& target);
 
 }  // namespace dib

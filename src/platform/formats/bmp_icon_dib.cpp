@@ -7,16 +7,6 @@
 
 namespace {
 
-class BufferTarget : public dib::PixelTarget {
-public:
-    explicit BufferTarget(IconImage& image) : image_(image) {}
-    uint8_t* Row(int y) override { return image_.pixels.data() + size_t(y) * size_t(image_.width) * 4; }
-    bool KeepsAlpha() const override { return true; }
-
-private:
-    IconImage& image_;
-};
-
 // The AND mask: 1 bit per pixel, rows bottom up, each padded to 4 bytes.
 std::vector<uint8_t> ReadAndMask(ByteReader& in, int width, int height) {
     const size_t rowBytes = (size_t(width) + 31) / 32 * 4;
@@ -47,12 +37,9 @@ IconImage ReadIconDib(std::span<const uint8_t> data) {
     // Indices beyond a short table show its padding, black, as Windows draws them.
     const dib::ColorTable table = dib::ReadColorTable(in, header, dib::StatedColorEntries(header));
 
-    IconImage image;
-    image.width = int(header.width);
-    image.height = int(header.height);
     if (dib::StoredRowBytes(header) * uint64_t(header.height) > in.Remaining()) throw EReadError();
-    image.pixels.resize(size_t(image.width) * size_t(image.height) * 4);
-    BufferTarget target(image);
+    IconImage image;
+    const RowTarget target = image.Allocate(int(header.width), int(header.height));
     const dib::DecodeResult result = dib::DecodePlainRows(in, header, masks, table, target);
 
     // Only 32-bit images carry alpha; one whose alpha is 0 throughout predates alpha icons

@@ -81,7 +81,7 @@ ByteReader PixelData(ByteReader& in, const FileHeader& fh, const dib::InfoHeader
 
 // Asks for the rows of the picture. A picture that cannot be held fails as the system does
 // when it cannot make a bitmap: out of memory.
-BmpRows AllocateRows(const BmpRowSource& rows, const dib::InfoHeader& header) {
+RowTarget AllocateRows(const BmpRowSource& rows, const dib::InfoHeader& header) {
     const int64_t height = dib::AbsoluteHeight(header);
     if (!PictureFits(header.width, height)) RaiseLastOSError(ENOMEM);
     try {
@@ -91,18 +91,8 @@ BmpRows AllocateRows(const BmpRowSource& rows, const dib::InfoHeader& header) {
     }
 }
 
-class RowsTarget : public dib::PixelTarget {
-public:
-    explicit RowsTarget(const BmpRows& rows) : rows_(rows) {}
-    uint8_t* Row(int y) override { return rows_.firstRow + size_t(y) * rows_.stride; }
-    bool KeepsAlpha() const override { return false; }
-
-private:
-    BmpRows rows_;
-};
-
 // Every pixel in colour table entry 0, the colour of pixels that run-length data skips.
-void FillWithFirstEntry(RowsTarget& target, int width, int height, const dib::ColorTable& table) {
+void FillWithFirstEntry(const RowTarget& target, int width, int height, const dib::ColorTable& table) {
     const dib::Rgb c = table.entries[0];
     for (int y = 0; y < height; ++y) {
         uint8_t* row = target.Row(y);
@@ -148,7 +138,8 @@ void ReadBmp(std::span<const uint8_t> file, const BmpRowSource& rows) {
     const dib::ColorTable table = dib::ReadColorTable(in, header, ColorEntries(header, fh, headersEnd));
     ByteReader pixels = PixelData(in, fh, header, headersEnd);
 
-    RowsTarget target(AllocateRows(rows, header));
+    RowTarget target = AllocateRows(rows, header);
+    target.keepAlpha = false;  // every pixel's fourth byte 0xFF, as ReadBmp promises
     dib::DecodeResult result;
     if (header.compression == dib::Compression::kRle8 || header.compression == dib::Compression::kRle4) {
         FillWithFirstEntry(target, int(header.width), int(dib::AbsoluteHeight(header)), table);

@@ -7,15 +7,11 @@
 #include <functional>
 #include <span>
 
-// Rows of width × height 4-byte pixels (B, G, R, 0xFF) to decode into, top row first.
-struct BmpRows {
-    uint8_t* firstRow = nullptr;
-    size_t stride = 0;
-};
+#include "platform/formats/row_target.h"
 
-// Hands over the rows for a width × height picture (both above 0). Throws EOutOfResources when
-// it cannot.
-using BmpRowSource = std::function<BmpRows(int width, int height)>;
+// Hands over the rows for a width × height picture (both above 0): a target of that size at
+// (0, 0), 4 bytes per pixel. Throws EOutOfResources when it cannot.
+using BmpRowSource = std::function<RowTarget(int width, int height)>;
 
 // Decodes a whole .bmp file (14-byte file header, information header of any version, colour
 // table, pixels plain or run-length coded) into the rows `rows` hands over, which it asks for

@@ -1,8 +1,11 @@
 // One decoded image of an icon file, ready to draw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/formats/row_target.h"
 
 // Windows makes icon images of at most 256 × 256. Anything up to four times that is still
 // drawn, so an unusual but honest file works; beyond it an image is refused before any of it
@@ -21,4 +24,12 @@ struct IconImage {
     // what lies below by exclusive or (black there leaves the background as it was), instead
     // of replacing it. Empty for blended images.
     std::vector<uint8_t> andMask;
+
+    // Sizes the image to width × height and hands out its rows to decode into, alpha kept.
+    RowTarget Allocate(int w, int h) {
+        width = w;
+        height = h;
+        pixels.resize(size_t(w) * size_t(h) * 4);
+        return RowTarget{pixels.data(), size_t(w) * 4, w, h, 4, 0, 0, true};
+    }
 };

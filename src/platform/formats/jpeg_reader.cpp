@@ -158,7 +158,7 @@ void InstallErrorManager(jpeg_decompress_struct& cinfo, ErrorManager& err) {
     err.code = 0;
 }
 
-void ConfigureDecoder(jpeg_decompress_struct& cinfo, const JpegTarget& target, Conversion& conversion) {
+void ConfigureDecoder(jpeg_decompress_struct& cinfo, const RowTarget& target, Conversion& conversion) {
     const int64_t pixels = int64_t(cinfo.image_width) * int64_t(cinfo.image_height);
     cinfo.mem->max_memory_to_use = long(pixels * kJpegBytesPerPixel + kJpegMemorySlack);
 
@@ -231,7 +231,7 @@ void ConvertRow(const jpeg_decompress_struct& cinfo, Conversion conversion, cons
 // clipped rows and rows that need converting pass through one scratch row from libjpeg's own
 // pool. Returns false when it stopped at the target's bottom before the picture's.
 // libjpeg may longjmp out of here: plain locals only.
-bool ReadRows(jpeg_decompress_struct& cinfo, const JpegTarget& t, Conversion conversion) {
+bool ReadRows(jpeg_decompress_struct& cinfo, const RowTarget& t, Conversion conversion) {
     const int64_t width = cinfo.output_width;
     const int bpp = t.bytesPerPixel;
     const bool straight = conversion == Conversion::kDirect && t.left >= 0 && t.left + width <= t.width;
@@ -268,7 +268,7 @@ bool ReadRows(jpeg_decompress_struct& cinfo, const JpegTarget& t, Conversion con
 // The two functions that call setjmp. Their own locals are never changed after it: the libjpeg
 // state is in `d`, in the caller's frame, and the jump back from ErrorExit skips no destructor.
 // Failures come back as an outcome, for the caller to raise once libjpeg's memory is released.
-Outcome RunDecoder(Decompression* d, const uint8_t* data, size_t size, const JpegTarget* target, int* code) {
+Outcome RunDecoder(Decompression* d, const uint8_t* data, size_t size, const RowTarget* target, int* code) {
     InstallErrorManager(d->cinfo, d->err);
     if (setjmp(d->err.jump)) {  // NOLINT(cert-err52-cpp): see ErrorManager
         jpeg_destroy_decompress(&d->cinfo);
@@ -338,7 +338,7 @@ JpegHeader ReadJpegHeader(const JpegFileStart& start) {
     return header;
 }
 
-void DecodeJpeg(std::span<const uint8_t> data, const JpegTarget& target) {
+void DecodeJpeg(std::span<const uint8_t> data, const RowTarget& target) {
     Decompression state;
     int code = 0;
     const Outcome outcome = RunDecoder(&state, data.data(), data.size(), &target, &code);

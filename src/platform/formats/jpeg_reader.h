@@ -7,6 +7,8 @@
 #include <functional>
 #include <span>
 
+#include "platform/formats/row_target.h"
+
 // A progressive file may split its coefficients over any number of scans, and each scan walks
 // the whole coefficient buffer however few bytes it holds. Real encoders write about ten;
 // libjpeg-turbo's own fuzzers stop at 500, and so do we.
@@ -30,24 +32,13 @@ using JpegFileStart = std::function<std::span<const uint8_t>(size_t count)>;
 // the same as for the whole file's bytes.
 JpegHeader ReadJpegHeader(const JpegFileStart& start);
 
-// Rows of a 24-bit (B, G, R) or 32-bit (B, G, R, 0xFF) bitmap to decode into. The decoded
-// picture's top-left corner lands at (left, top); whatever falls outside width × height is
-// clipped. firstRow may be null when width or height is 0.
-struct JpegTarget {
-    uint8_t* firstRow = nullptr;
-    size_t stride = 0;
-    int width = 0;
-    int height = 0;
-    int bytesPerPixel = 4;
-    int left = 0;
-    int top = 0;
-};
-
-// Decodes the whole file at full size with the floating-point inverse DCT and block smoothing.
+// Decodes the whole file at full size with the floating-point inverse DCT and block smoothing,
+// into a target of 3 or 4 bytes per pixel (the fourth 0xFF) at any place: what falls outside
+// it is clipped.
 // Colour files are written 8 bits per channel; grey files go through libjpeg's one-pass
 // quantiser (236 levels, its default dither) and its colour map; CMYK and YCCK files are
 // turned into RGB (Adobe's inverted CMYK when the file carries Adobe's marker). Warnings are
 // ignored.
 // Throws EJPEG (libjpeg's message code) on a fatal libjpeg error, EOutOfResources for a size
 // beyond PictureFits, EInvalidGraphic for more than kMaxProgressiveScans scans.
-void DecodeJpeg(std::span<const uint8_t> data, const JpegTarget& target);
+void DecodeJpeg(std::span<const uint8_t> data, const RowTarget& target);

@@ -35,11 +35,9 @@ IconImage ReadIconPng(std::span<const uint8_t> data) {
         throw EOutOfResources();
     png.image.format = PNG_FORMAT_BGRA;  // straight (not premultiplied) alpha, 8 bits
     IconImage out;
-    out.width = int(png.image.width);
-    out.height = int(png.image.height);
     out.blend = true;
-    out.pixels.resize(PNG_IMAGE_SIZE(png.image));
-    if (!png_image_finish_read(&png.image, nullptr, out.pixels.data(), 0, nullptr))
+    const RowTarget rows = out.Allocate(int(png.image.width), int(png.image.height));
+    if (!png_image_finish_read(&png.image, nullptr, rows.firstRow, png_int_32(rows.stride), nullptr))
         throw EInvalidGraphic(kIconNotValid);
     return out;
 }

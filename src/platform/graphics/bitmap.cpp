@@ -202,7 +202,7 @@ void TBitmap::LoadFromBytes(std::vector<uint8_t> bytes) {
             SetSize(0, 0);
             SetPixelFormat(kScreenPixelFormat);
             SetSize(width, height);
-            return BmpRows{ScanLine(0), BytesPerLine()};
+            return RowTarget{ScanLine(0), size_t(BytesPerLine()), width, height};
         });
     }
     Changed();

@@ -29,7 +29,7 @@ void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
     // before it allocates anything.
     if (!PictureFits(width_, height_)) throw EOutOfResources();
     TBitmap& bitmap = canvas.Bitmap();
-    JpegTarget target;
+    RowTarget target;
     target.bytesPerPixel = TBitmap::BytesPerPixel(bitmap.PixelFormat());
     target.left = rect.Left;
     target.top = rect.Top;

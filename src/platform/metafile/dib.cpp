@@ -103,18 +103,12 @@ dib::ColorTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool palette
     return table;
 }
 
-class ImageTarget : public dib::PixelTarget {
-public:
-    ImageTarget(QImage& image, bool alpha) : image_(image), alpha_(alpha) {}
-    // Format_RGB32 and Format_ARGB32_Premultiplied hold B, G, R, A in memory on little-endian
-    // machines, the order the decoder writes.
-    uint8_t* Row(int y) override { return image_.scanLine(y); }
-    bool KeepsAlpha() const override { return alpha_; }
-
-private:
-    QImage& image_;
-    bool alpha_;
-};
+// The rows of `image`. Format_RGB32 and Format_ARGB32_Premultiplied hold B, G, R, A in memory
+// on little-endian machines, the order the decoder writes.
+RowTarget ImageRows(QImage& image, bool alpha) {
+    return RowTarget{image.bits(), size_t(image.bytesPerLine()), image.width(), image.height(), 4, 0, 0,
+                     alpha};
+}
 
 // Premultiplied pixels never exceed their alpha; sources that are not premultiplied are cut to it.
 void ClampToAlpha(QImage& image) {
@@ -177,7 +171,7 @@ QImage DecodeDib(std::span<const uint8_t> infoBytes, std::span<const uint8_t> bi
     const bool alpha = keepAlpha && h.bitCount == 32;
     QImage image(int(h.width), int(rows), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfResources();
-    ImageTarget target(image, alpha);
+    const RowTarget target = ImageRows(image, alpha);
     ByteReader pixels(bits);
     WithMetafileFailures([&] {
         if (rle) {
