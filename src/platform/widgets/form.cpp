@@ -237,7 +237,8 @@ void TForm::showEvent(QShowEvent* event) {
         // the outer rectangle is exact at every scale.
         if (OnX11() && !outer_.isEmpty()) {
             const QRect outer = ToDevicePixels(outer_, devicePixelRatio());
-            PlaceClient(outer.topLeft(), announcedFrame_ ? outer.size().shrunkBy(*announcedFrame_) : outer.size());
+            PlaceClient(outer.topLeft(),
+                        announcedFrame_ ? outer.size().shrunkBy(*announcedFrame_) : outer.size());
         }
     }
     FitOuterSize();

@@ -11,7 +11,8 @@ int Scaled(int value, qreal ratio) {
 }  // namespace
 
 QRect ToDevicePixels(const QRect& logical, qreal ratio) {
-    return {QPoint(Scaled(logical.x(), ratio), Scaled(logical.y(), ratio)), ToDevicePixels(logical.size(), ratio)};
+    return {QPoint(Scaled(logical.x(), ratio), Scaled(logical.y(), ratio)),
+            ToDevicePixels(logical.size(), ratio)};
 }
 
 QSize ToDevicePixels(const QSize& logical, qreal ratio) {

@@ -136,7 +136,8 @@ bool WindowManagerRunning() {
 std::optional<QSize> ClientSizeOnServer(WId window) {
     xcb_connection_t* c = Connection();
     if (!c || !window) return std::nullopt;
-    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
     if (!reply) return std::nullopt;
     const QSize size(reply->width, reply->height);
     std::free(reply);
@@ -151,12 +152,13 @@ namespace {
 void AllowEveryDeviceSize(xcb_connection_t* c, xcb_window_t window) {
     constexpr uint32_t kResizeSteps = 1u << 6;  // PResizeInc
     constexpr size_t kWidthStep = 9, kHeightStep = 10, kHintsLength = 18;
-    std::vector<uint32_t> hints = Property(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, kHintsLength);
+    std::vector<uint32_t> hints =
+        Property(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, kHintsLength);
     if (hints.size() < kHintsLength || !(hints[0] & kResizeSteps)) return;
     if (hints[kWidthStep] <= 1 && hints[kHeightStep] <= 1) return;
     hints[kWidthStep] = hints[kHeightStep] = 1;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                        uint32_t(hints.size()), hints.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, uint32_t(hints.size()), hints.data());
 }
 
 }  // namespace
@@ -164,7 +166,8 @@ void AllowEveryDeviceSize(xcb_connection_t* c, xcb_window_t window) {
 bool PlaceClientOnServer(WId window, const std::optional<QPoint>& position, const QSize& size) {
     xcb_connection_t* c = Connection();
     if (!c || !window) return false;
-    xcb_get_geometry_reply_t* now = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
+    xcb_get_geometry_reply_t* now =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
     if (!now) return true;
     // Only what differs is asked for: a window manager may answer any request on a window it
     // has not taken on yet by placing it itself (weston puts it inside its frame's margin).
@@ -198,49 +201,49 @@ public:
         if (!c) return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         switch (event->response_type & 0x7f) {
-        case XCB_REPARENT_NOTIFY: {
-            const auto* reparent = static_cast<const xcb_reparent_notify_event_t*>(message);
-            if (!Ours(reparent->window)) break;
-            std::erase_if(frames_, [&](const auto& entry) { return entry.second == reparent->window; });
-            if (reparent->parent != RootOf(c)) {
-                // The frame's own moves are announced to whoever asks for them.
-                const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-                xcb_change_window_attributes(c, reparent->parent, XCB_CW_EVENT_MASK, &mask);
-                frames_[reparent->parent] = reparent->window;
-            }
-            told_.erase(reparent->window);
-            Check(c, reparent->window);
-            break;
-        }
-        case XCB_MAP_NOTIFY: {
-            const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
-            if (Ours(map->window)) Check(c, map->window);
-            break;
-        }
-        case XCB_CONFIGURE_NOTIFY: {
-            const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
-            if (const auto frame = frames_.find(configure->window); frame != frames_.end()) {
-                Check(c, frame->second);
-            } else if (configure->event == configure->window && Ours(configure->window)) {
-                if (event->response_type & 0x80) {
-                    // A place from the window manager, which the toolkit takes as it is.
-                    told_[configure->window] = QPoint(configure->x, configure->y);
-                    Check(c, configure->window);
-                } else {
-                    // The toolkit asks the server for the place itself.
-                    told_.erase(configure->window);
+            case XCB_REPARENT_NOTIFY: {
+                const auto* reparent = static_cast<const xcb_reparent_notify_event_t*>(message);
+                if (!Ours(reparent->window)) break;
+                std::erase_if(frames_, [&](const auto& entry) { return entry.second == reparent->window; });
+                if (reparent->parent != RootOf(c)) {
+                    // The frame's own moves are announced to whoever asks for them.
+                    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                    xcb_change_window_attributes(c, reparent->parent, XCB_CW_EVENT_MASK, &mask);
+                    frames_[reparent->parent] = reparent->window;
                 }
+                told_.erase(reparent->window);
+                Check(c, reparent->window);
+                break;
             }
-            break;
-        }
-        case XCB_DESTROY_NOTIFY: {
-            const auto* destroy = static_cast<const xcb_destroy_notify_event_t*>(message);
-            frames_.erase(destroy->window);
-            told_.erase(destroy->window);
-            break;
-        }
-        default:
-            break;
+            case XCB_MAP_NOTIFY: {
+                const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
+                if (Ours(map->window)) Check(c, map->window);
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+                if (const auto frame = frames_.find(configure->window); frame != frames_.end()) {
+                    Check(c, frame->second);
+                } else if (configure->event == configure->window && Ours(configure->window)) {
+                    if (event->response_type & 0x80) {
+                        // A place from the window manager, which the toolkit takes as it is.
+                        told_[configure->window] = QPoint(configure->x, configure->y);
+                        Check(c, configure->window);
+                    } else {
+                        // The toolkit asks the server for the place itself.
+                        told_.erase(configure->window);
+                    }
+                }
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const auto* destroy = static_cast<const xcb_destroy_notify_event_t*>(message);
+                frames_.erase(destroy->window);
+                told_.erase(destroy->window);
+                break;
+            }
+            default:
+                break;
         }
         return false;
     }
@@ -272,7 +275,8 @@ private:
                 notify.y = int16_t(onScreen.y());
                 notify.width = geometry->width;
                 notify.height = geometry->height;
-                xcb_send_event(c, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&notify));
+                xcb_send_event(c, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&notify));
                 xcb_flush(c);
                 told_[window] = onScreen;
             }
