@@ -4,18 +4,20 @@
 #   1. the outer rectangle, frame included, is (183, 133) 697 x 495 once the window manager has
 #      framed the window, and again after the window has been minimised and restored;
 #   2. in the open dialog, a long full path typed key by key and confirmed with Enter loads that
-#      file, ten times in a row.
+#      file, ten times in a row;
+#   3. at scale 2 (QT_SCALE_FACTOR=2), the outer rectangle is the first one doubled, exactly:
+#      (366, 266) 1394 x 990, at start and after minimise and restore.
 # The outer rectangle is the client's place and size (xwininfo) grown by _NET_FRAME_EXTENTS.
-# Usage: run_e2e_wm.sh VESPLIN [OUTPUT_DIR]. Exit 77 (skipped) when the tools are missing.
+# Usage: run_e2e_wm.sh VESPLIN [OUTPUT_DIR]
 set -u
 
 program=$1
 out=${2:-$PWD/e2e-wm}
 
 . "$(dirname "$0")/../../scripts/xvfb.sh"
-xvfb_tools_present || exit 77
+xvfb_tools_present || exit 1
 for tool in openbox xdotool xprop xwininfo import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 
 mkdir -p "$out"
@@ -52,7 +54,8 @@ wait_for() {
   return 1
 }
 
-xvfb_start 1024x768x24 || { echo "FAIL: no X server answered"; exit 1; }
+# Room for the window at scale 2.
+xvfb_start 2048x1536x24 || { echo "FAIL: no X server answered"; exit 1; }
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
 # In the sanitizer build: the leaks of libraries that are not ours, as the other tests see them.
 export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp
@@ -184,4 +187,29 @@ status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "ok  : Alt+F, E ended the program with status 0"
+
+# 3. At scale 2 the window and its frame extents are in device pixels; the outer rectangle is
+# the one above doubled.
+QT_SCALE_FACTOR=2 "$program" >"$work/program.log" 2>&1 &
+app_pid=$!
+wait_for 600 find_window || fail "scale 2: no window with the caption Form1"
+expected="366 266 1394 990"
+check_outer "scale 2, at start"
+import -window root "$out/wm-4-scale2.png"
+xdotool windowminimize "$window"
+wait_for 100 iconic || fail "scale 2: the window did not minimise"
+xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"
+check_outer "scale 2, after restore"
+for attempt in 1 2 3 4 5; do
+  xdotool key --window "$window" alt+f
+  xdotool key e
+  wait_for $((20 * attempt)) ended && break
+  xdotool key Escape Escape
+done
+ended || fail "scale 2: the program did not end after Alt+F, E"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "scale 2: exit status $status"
+echo "ok  : scale 2: Alt+F, E ended the program with status 0"
 exit 0

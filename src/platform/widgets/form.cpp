@@ -57,6 +57,11 @@ TForm::TForm(TApplication* owner) : QMainWindow(nullptr), owner_(owner) {
     scroller_->viewport()->installEventFilter(this);
     setCentralWidget(scroller_);
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (auto* button = qobject_cast<TButton*>(now); button && button->window() == this)
+            lastFocusedButton_ = button;
+    });
+
     // F10 reaches the menu bar, as Alt does.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this,
@@ -264,6 +269,13 @@ void TForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Back to the normal state after being minimised or maximised: the frame may have changed.
     if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) FitOuterSizeLater();
+    // Active again (after a dialog or a box, say): the keyboard goes back to the button that had
+    // it. The menu bar keeps it after a menu item has opened a dialog, and would swallow Tab.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        TButton* button = lastFocusedButton_ ? lastFocusedButton_.data() : firstInTabOrder_;
+        if (button && !qobject_cast<TButton*>(QApplication::focusWidget()))
+            button->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 bool TForm::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {

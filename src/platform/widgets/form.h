@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <memory>
@@ -100,6 +101,8 @@ private:
     QWidget* client_;
     std::vector<TImageArea*> imageAreas_;
     TButton* firstInTabOrder_ = nullptr;
+    // The button that had the keyboard last, given it back when the window is active again.
+    QPointer<TButton> lastFocusedButton_;
     // The outer rectangle in logical pixels, as the window was given it.
     QRect outer_;
     // The outer size in device pixels once the user has given the window a size by hand.
