@@ -4,7 +4,8 @@
 Every library sees the whole src/ root, so the link order alone does not stop a header of a
 higher folder from being included lower down. This reads the quoted #include lines of src/ and
 fails on an include that goes up the order below (or sideways between folders that do not use
-each other) and on files that include each other, directly or round a longer loop.
+each other), on an include of a folder's top header from below it inside the folder (TOPS), and
+on files that include each other, directly or round a longer loop.
 
     scripts/check_includes.py [source root]     (default: the src/ folder beside scripts/)
 """
@@ -26,6 +27,13 @@ USES = {
     "platform/formats": ["platform/system", "platform/failures"],
     "platform/system": ["platform/failures"],
     "platform/failures": [],
+}
+
+# Headers that are the top of their own folder: inside it, only the files named may include
+# them. The metafile reader dispatches to both players, so a record header or player that
+# included it would run an arrow back up the folder; they take MetafileInfo from its own header.
+TOPS = {
+    "platform/metafile/metafile_reader.h": {"platform/metafile/metafile_reader.cpp"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -129,6 +137,10 @@ def main():
             continue
         for number, included in targets:
             target = folder_of(included)
+            if included in TOPS and target == source and name not in TOPS[included]:
+                faults.append(f"{name}:{number}: includes {included}, the top of {source}; "
+                              f"only {', '.join(sorted(TOPS[included]))} may")
+                continue
             if target is None or target == source or target in below[source]:
                 continue
             faults.append(f"{name}:{number}: includes {included}: {source} may not use {target}")

@@ -2,6 +2,13 @@
 // selected objects, colours and modes, the path, the clip, the saved states) and the drawing
 // operations they ask for, in the file's logical coordinates. It turns them into the calls of
 // a MetafileCanvas in output pixels.
+//
+// This file and device_context.cpp hold the core: the state, construction and mapping, saved
+// states, selecting objects and the work budget. Each family of operations is defined in a
+// file of its own: dc_drawing.cpp (lines, shapes, regions painted), dc_paths.cpp,
+// dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, pattern blits, gradients). The
+// objects are in gdi_objects.h, pen and brush translation in pen_brush.h and the raster
+// operations in raster_ops.h.
 #pragma once
 
 #include <QPainterPath>
@@ -10,20 +17,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <span>
-#include <variant>
 #include <vector>
 
-#include "platform/formats/byte_reader.h"
+#include "platform/metafile/gdi_objects.h"
 #include "platform/metafile/metafile_canvas.h"
+#include "platform/metafile/raster_ops.h"
 
 namespace metafile {
 
 // Saved states beyond this are refused; real producers nest a handful.
 inline constexpr size_t kMaxSaveDepth = 1024;
-// Object slots: both formats count them in 16 bits.
-inline constexpr size_t kMaxObjects = 65535;
 // Points in one path bracket; each costs bytes of the file, this bounds what a path can hold
 // when records repeat shapes that cost no points (ellipses, arcs, rectangles).
 inline constexpr size_t kMaxPathElements = 1 << 22;
@@ -42,7 +46,7 @@ inline constexpr double kAreaPerUnit = 64;
 // position of text stays far inside 32 bits, and no picture places text millions of pixels out.
 inline constexpr double kMaxTextReach = 1 << 22;
 
-// GDI's constants that both formats share.
+// GDI's constants that both formats share. [MS-EMF] 2.1.21 MapMode, [MS-WMF] 2.1.1.16.
 enum MapMode {
     MM_TEXT = 1,
     MM_LOMETRIC,
@@ -53,9 +57,13 @@ enum MapMode {
     MM_ISOTROPIC,
     MM_ANISOTROPIC
 };
+// The background, fill and clip combining modes of the state records ([MS-EMF] 2.3.11,
+// [MS-WMF] 2.3.5) and of the clipping records ([MS-EMF] 2.3.2).
 enum BkMode { TRANSPARENT = 1, OPAQUE = 2 };
 enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
 enum RegionMode { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
+// Text alignment and ExtTextOut options ([MS-WMF] 2.1.2.3 TextAlignmentMode, 2.1.2.2
+// ExtTextOutOptions).
 enum TextAlignBits : unsigned {
     TA_UPDATECP = 1,
     TA_RIGHT = 2,
@@ -64,75 +72,7 @@ enum TextAlignBits : unsigned {
     TA_BASELINE = 24,
     TA_RTLREADING = 256
 };
-// Hatch styles past HS_DIAGCROSS (5): solid colours.
-enum HatchStyle {
-    HS_SOLIDCLR = 6,
-    HS_DITHEREDCLR,
-    HS_SOLIDTEXTCLR,
-    HS_DITHEREDTEXTCLR,
-    HS_SOLIDBKCLR,
-    HS_DITHEREDBKCLR
-};
 enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_RTLREADING = 0x80, ETO_PDY = 0x2000 };
-
-struct LogPen {
-    uint32_t style = 0;  // PS_* style, end cap, join and type bits
-    double width = 0;    // logical units; 0 is one pixel
-    QColor color = Qt::black;
-    bool extended = false;           // from an extended pen: caps and joins come from its bits
-    std::vector<double> userDashes;  // PS_USERSTYLE, logical units
-    QImage pattern;                  // an extended pen's pattern brush: the stroke is painted with it
-    int hatch = -1;                  // an extended pen's hatched brush: its HS_* style
-};
-
-struct LogBrush {
-    OutputBrush::Kind kind = OutputBrush::Solid;
-    QColor color = Qt::white;
-    int hatch = 0;  // HS_* style
-    QImage pattern;
-};
-
-struct LogFont {
-    int32_t height = 0;  // logical; negative: character height, positive: cell height
-    int32_t width = 0;
-    int32_t escapement = 0;  // tenths of a degree
-    int32_t weight = 400;
-    bool italic = false, underline = false, strikeOut = false;
-    uint8_t charSet = 1;  // DEFAULT_CHARSET
-    QString face;
-};
-
-// A region's shape in output pixels; palettes and other objects only hold a slot.
-struct Region {
-    QPainterPath shape;
-};
-// A logical palette: shared, so that changing its entries reaches the state that selected it.
-struct LogPalette {
-    std::shared_ptr<std::vector<QRgb>> colors;
-};
-
-// Reads `count` PALETTEENTRY records (red, green, blue, flags) of a palette record.
-std::vector<QRgb> ReadPaletteEntries(ByteReader& r, uint32_t count);
-
-struct OtherObject {};
-
-using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Region, LogPalette, OtherObject>;
-
-// The object table. EMF names its slots; WMF gives each new object the lowest free slot.
-class ObjectTable {
-public:
-    // EMF: store at `index`; false (nothing stored) past the limit.
-    bool Put(uint32_t index, GdiObject object);
-    // WMF: store at the lowest free slot (a heap of freed slots keeps this logarithmic).
-    bool Add(GdiObject object);
-    const GdiObject* Get(uint32_t index) const;
-    void Delete(uint32_t index);
-
-private:
-    std::vector<GdiObject> slots_;
-    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> free_;
-    uint32_t nextFresh_ = 0;
-};
 
 struct DcState {
     int mapMode = MM_TEXT;
@@ -147,7 +87,7 @@ struct DcState {
     int bkMode = OPAQUE;
     unsigned textAlign = 0;
     int fillMode = ALTERNATE;
-    int rop2 = 13;  // R2_COPYPEN
+    int rop2 = R2_COPYPEN;
     double miterLimit = 10;
     bool clockwiseArcs = false;
     QPointF current;                   // logical
@@ -193,7 +133,7 @@ public:
     // palette, or the default palette of the 20 static colours.
     std::span<const QRgb> Palette() const;
 
-    // Drawing, in logical coordinates.
+    // Drawing, in logical coordinates (dc_drawing.cpp).
     void MoveTo(QPointF p);
     void LineTo(QPointF p);
     // `to`: start at the current position and move it to the last point.
@@ -210,16 +150,8 @@ public:
     // Fills a shape given in output pixels with a brush (regions, pattern blits).
     void FillOutputShape(const QPainterPath& shape, const LogBrush& brush, RasterOp op);
     void FrameOutputShape(const QPainterPath& shape, const LogBrush& brush, QSizeF logicalStroke);
-    // A rectangle filled with the current brush under a raster operation (PatBlt).
-    void PatternBlit(const QRectF& box, RasterOp op);
-    // A bitmap blit under a ternary raster operation: one that does not read its source is a
-    // pattern blit.
-    void Blit(const QImage& image, const QRectF& source, const QRectF& box, uint32_t rop);
-    void GradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
-    // A triangle shaded linearly between the colours of its three corners.
-    void GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors);
 
-    // Paths.
+    // Paths (dc_paths.cpp).
     void BeginPath();
     void EndPath();
     void AbortPath();
@@ -231,7 +163,7 @@ public:
     // Replaces the path by the outline that the current pen would paint along it.
     void WidenPath();
 
-    // Clipping.
+    // Clipping (dc_clipping.cpp).
     void IntersectClip(const QRectF& logical);
     void ExcludeClip(const QRectF& logical);
     // `shape` in output pixels; none with RGN_COPY removes the clip.
@@ -239,20 +171,51 @@ public:
     void OffsetClip(QPointF logicalOffset);
 
     // Text at `reference` (logical), with optional advances in logical units and the
-    // ETO_OPAQUE/ETO_CLIPPED rectangle.
+    // ETO_OPAQUE/ETO_CLIPPED rectangle (dc_text.cpp).
     void Text(QPointF reference, const QString& text, const std::vector<double>& advances, unsigned options,
               const std::optional<QRectF>& rect);
 
-    // Bitmaps: `source` of `image` into the logical rectangle `box` (sides may be negative).
+    // Bitmaps (dc_bitmaps.cpp): `source` of `image` into the logical rectangle `box` (sides
+    // may be negative).
     void Image(const QImage& image, const QRectF& source, const QRectF& box, RasterOp op);
     // The same into a logical parallelogram: corners for the source's top-left, top-right and
     // bottom-left.
     void Image(const QImage& image, const QRectF& source, const QPolygonF& corners, RasterOp op);
+    // A rectangle filled with the current brush under a raster operation (PatBlt).
+    void PatternBlit(const QRectF& box, RasterOp op);
+    // A bitmap blit under a ternary raster operation: one that does not read its source is a
+    // pattern blit.
+    void Blit(const QImage& image, const QRectF& source, const QRectF& box, uint32_t rop);
+    void GradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
+    // A triangle shaded linearly between the colours of its three corners.
+    void GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors);
 
 private:
-    void Emit(const QPainterPath& logical, bool closed);
+    // Core: the selected pen and brush and the modes as the canvas takes them, and the
+    // painting of output shapes with them.
+    OutputPen Pen() const;
+    OutputBrush Brush(const LogBrush& brush) const;
+    RasterOp Rop2() const;
+    Qt::FillRule FillRule() const;
     void FillOutput(const QPainterPath& output, const LogBrush& brush, RasterOp op);
     void StrokeOutput(const QPainterPath& output);
+    // Spends what drawing `output` costs: its elements and the area it can cover.
+    void Charge(const QPainterPath& output);
+
+    // Drawing.
+    void Emit(const QPainterPath& logical, bool closed);
+    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
+
+    // Paths.
+    void AppendToPath(const QPainterPath& output, bool closed);
+    void CheckPathSize() const;
+    void UsePathFillRule();
+
+    // Bitmaps. The whole output pixels that `rect` covers on the output, its area charged;
+    // none when it covers nothing.
+    std::optional<QRect> CoveredPixels(const QRectF& rect);
+
+    // Clipping.
     // Takes `clip` as the state's new clip; the canvas gets it before the next drawing.
     void SetClipShape(std::optional<QPainterPath> clip);
     // The state's clip, moved by its pending shift.
@@ -260,16 +223,6 @@ private:
     // The canvas, after handing it the state's clip when that is not the one it holds.
     MetafileCanvas& Draw();
     void CombineClip(const QPainterPath& shape, int mode);
-    OutputPen Pen() const;
-    OutputBrush Brush(const LogBrush& brush) const;
-    RasterOp Rop2() const;
-    Qt::FillRule FillRule() const;
-    QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
-    void AppendToPath(const QPainterPath& output, bool closed);
-    // Spends what drawing `output` costs: its elements and the area it can cover.
-    void Charge(const QPainterPath& output);
-    void CheckPathSize() const;
-    void UsePathFillRule();
 
     MetafileCanvas& canvas_;
     QTransform deviceToOutput_;
@@ -286,11 +239,5 @@ private:
     uint64_t clipGenerations_ = 0;  // the last number given to a clip
     uint64_t canvasClip_ = 0;       // the generation of the clip the canvas holds
 };
-
-// Ternary raster operations (ROP3 codes: BitBlt, StretchDIBits, PatBlt). Those that read all
-// three of pattern, source and destination are drawn as a plain copy of what is read.
-bool ReadsSource(uint32_t rop);
-RasterOp SourceRasterOp(uint32_t rop);   // of source and destination, for a blit of a bitmap
-RasterOp PatternRasterOp(uint32_t rop);  // of brush and destination, for a pattern blit
 
 }  // namespace metafile

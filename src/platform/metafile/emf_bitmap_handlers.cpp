@@ -1,4 +1,5 @@
-// EMF handlers: bitmap blits and stretches, DIBs to the device, gradient fills.
+// EMF handlers: bitmap blits and stretches, DIBs to the device, gradient fills. [MS-EMF]
+// 2.3.1 bitmap records; EMR_GRADIENTFILL is a drawing record (2.3.5).
 #include <QPainter>
 #include <algorithm>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace metafile {
 namespace {
 
+// Record types of this family ([MS-EMF] 2.1.1 RecordType enumeration).
 enum : uint32_t {
     EMR_BITBLT = 76,
     EMR_STRETCHBLT,
@@ -328,8 +330,11 @@ void GradientFill(const EmfRecord& rec, EmfContext& c) {
 }  // namespace
 
 void AddEmfBitmapHandlers(EmfHandlerTable& t) {
-    for (uint32_t type : {EMR_BITBLT, EMR_STRETCHBLT, EMR_MASKBLT, EMR_ALPHABLEND, EMR_TRANSPARENTBLT})
-        t[type] = Blit;
+    t[EMR_BITBLT] = Blit;
+    t[EMR_STRETCHBLT] = Blit;
+    t[EMR_MASKBLT] = Blit;
+    t[EMR_ALPHABLEND] = Blit;
+    t[EMR_TRANSPARENTBLT] = Blit;
     t[EMR_STRETCHDIBITS] = StretchDIBits;
     t[EMR_PLGBLT] = PlgBlt;
     t[EMR_SETDIBITSTODEVICE] = SetDIBitsToDevice;

@@ -1,10 +1,15 @@
-// EMF handlers: lines, shapes and curves, paths, clipping and regions.
+// EMF handlers: lines, shapes and curves, paths, clipping and regions. [MS-EMF] 2.3.5 drawing
+// records, 2.3.10 path bracket records and 2.3.2 clipping records; EMR_MOVETOEX and
+// EMR_INVERTRGN are state records (2.3.11).
+#include <bit>
+
 #include "platform/failures/failures.h"
 #include "platform/metafile/emf_records.h"
 
 namespace metafile {
 namespace {
 
+// Record types of this family ([MS-EMF] 2.1.1 RecordType enumeration).
 enum : uint32_t {
     EMR_POLYBEZIER = 2,
     EMR_POLYGON,
@@ -174,10 +179,10 @@ void FillRegion(const EmfRecord& rec, EmfContext& c) {
     LogBrush brush = c.dc.State().brush;
     if (rec.type == EMR_FILLRGN || rec.type == EMR_FRAMERGN) {
         const GdiObject* o = c.dc.Objects().Get(brushIndex);
-        if (brushIndex & 0x80000000) {
+        if (brushIndex & kStockObjectBit) {
             // A stock brush: select it on a saved state to learn it, then come back.
             c.dc.Save();
-            c.dc.SelectStock(brushIndex & 0x7FFFFFFF);
+            c.dc.SelectStock(brushIndex & ~kStockObjectBit);
             brush = c.dc.State().brush;
             c.dc.Restore(-1);
         } else if (o && std::holds_alternative<LogBrush>(*o)) {
@@ -209,80 +214,151 @@ void ExtSelectClipRegion(const EmfRecord& rec, EmfContext& c) {
     c.dc.SelectClip(DeviceRegion(c, rec.Range(r.Position(), size)), mode);
 }
 
+void SetPixelV(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const QPointF p = ReadPointL(r);
+    c.dc.SetPixel(p, ReadColorRef(r));
+}
+
+void MoveToEx(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.MoveTo(ReadPointL(r));
+}
+
+void LineTo(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.LineTo(ReadPointL(r));
+}
+
+void Rectangle(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.Rectangle(ReadRectL(r));
+}
+
+void Ellipse(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.Ellipse(ReadRectL(r));
+}
+
+void RoundRect(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const QRectF box = ReadRectL(r);
+    const double w = r.S32(), h = r.S32();
+    c.dc.RoundRect(box, QSizeF(w, h));
+}
+
+void AngleArc(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    const QPointF centre = ReadPointL(r);
+    const double radius = r.U32();
+    const float start = std::bit_cast<float>(r.U32()), sweep = std::bit_cast<float>(r.U32());
+    c.dc.AngleArc(centre, radius, start, sweep);
+}
+
+void BeginPath(const EmfRecord&, EmfContext& c) {
+    c.dc.BeginPath();
+}
+
+void EndPath(const EmfRecord&, EmfContext& c) {
+    c.dc.EndPath();
+}
+
+void AbortPath(const EmfRecord&, EmfContext& c) {
+    c.dc.AbortPath();
+}
+
+void CloseFigure(const EmfRecord&, EmfContext& c) {
+    c.dc.CloseFigure();
+}
+
+void FillPath(const EmfRecord&, EmfContext& c) {
+    c.dc.FillPath();
+}
+
+void StrokePath(const EmfRecord&, EmfContext& c) {
+    c.dc.StrokePath();
+}
+
+void StrokeAndFillPath(const EmfRecord&, EmfContext& c) {
+    c.dc.StrokeAndFillPath();
+}
+
+void SelectClipPath(const EmfRecord& rec, EmfContext& c) {
+    c.dc.SelectClipPath(int(rec.Params().U32()));
+}
+
+// Curves are drawn as curves anyway.
+void FlattenPath(const EmfRecord&, EmfContext&) {}
+
+void WidenPath(const EmfRecord&, EmfContext& c) {
+    c.dc.WidenPath();
+}
+
+void IntersectClipRect(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.IntersectClip(ReadRectL(r));
+}
+
+void ExcludeClipRect(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.ExcludeClip(ReadRectL(r));
+}
+
+void OffsetClipRgn(const EmfRecord& rec, EmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.OffsetClip(ReadPointL(r));
+}
+
 }  // namespace
 
 void AddEmfDrawingHandlers(EmfHandlerTable& t) {
-    for (uint32_t type :
-         {EMR_POLYBEZIER, EMR_POLYGON, EMR_POLYLINE, EMR_POLYBEZIERTO, EMR_POLYLINETO, EMR_POLYBEZIER16,
-          EMR_POLYGON16, EMR_POLYLINE16, EMR_POLYBEZIERTO16, EMR_POLYLINETO16})
-        t[type] = Poly;
-    for (uint32_t type : {EMR_POLYPOLYLINE, EMR_POLYPOLYGON, EMR_POLYPOLYLINE16, EMR_POLYPOLYGON16})
-        t[type] = PolyPoly;
+    t[EMR_POLYBEZIER] = Poly;
+    t[EMR_POLYGON] = Poly;
+    t[EMR_POLYLINE] = Poly;
+    t[EMR_POLYBEZIERTO] = Poly;
+    t[EMR_POLYLINETO] = Poly;
+    t[EMR_POLYBEZIER16] = Poly;
+    t[EMR_POLYGON16] = Poly;
+    t[EMR_POLYLINE16] = Poly;
+    t[EMR_POLYBEZIERTO16] = Poly;
+    t[EMR_POLYLINETO16] = Poly;
+    t[EMR_POLYPOLYLINE] = PolyPoly;
+    t[EMR_POLYPOLYGON] = PolyPoly;
+    t[EMR_POLYPOLYLINE16] = PolyPoly;
+    t[EMR_POLYPOLYGON16] = PolyPoly;
     t[EMR_POLYDRAW] = PolyDraw;
     t[EMR_POLYDRAW16] = PolyDraw;
-    t[EMR_SETPIXELV] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        const QPointF p = ReadPointL(r);
-        c.dc.SetPixel(p, ReadColorRef(r));
-    };
-    t[EMR_MOVETOEX] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.MoveTo(ReadPointL(r));
-    };
-    t[EMR_LINETO] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.LineTo(ReadPointL(r));
-    };
-    t[EMR_RECTANGLE] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.Rectangle(ReadRectL(r));
-    };
-    t[EMR_ELLIPSE] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.Ellipse(ReadRectL(r));
-    };
-    t[EMR_ROUNDRECT] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        const QRectF box = ReadRectL(r);
-        const double w = r.S32(), h = r.S32();
-        c.dc.RoundRect(box, QSizeF(w, h));
-    };
-    for (uint32_t type : {EMR_ARC, EMR_CHORD, EMR_PIE, EMR_ARCTO}) t[type] = Arcs;
-    t[EMR_ANGLEARC] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        const QPointF centre = ReadPointL(r);
-        const double radius = r.U32();
-        const float start = std::bit_cast<float>(r.U32()), sweep = std::bit_cast<float>(r.U32());
-        c.dc.AngleArc(centre, radius, start, sweep);
-    };
+    t[EMR_SETPIXELV] = SetPixelV;
+    t[EMR_MOVETOEX] = MoveToEx;
+    t[EMR_LINETO] = LineTo;
+    t[EMR_RECTANGLE] = Rectangle;
+    t[EMR_ELLIPSE] = Ellipse;
+    t[EMR_ROUNDRECT] = RoundRect;
+    t[EMR_ARC] = Arcs;
+    t[EMR_CHORD] = Arcs;
+    t[EMR_PIE] = Arcs;
+    t[EMR_ARCTO] = Arcs;
+    t[EMR_ANGLEARC] = AngleArc;
 
-    t[EMR_BEGINPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.BeginPath(); };
-    t[EMR_ENDPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.EndPath(); };
-    t[EMR_ABORTPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.AbortPath(); };
-    t[EMR_CLOSEFIGURE] = [](const EmfRecord&, EmfContext& c) { c.dc.CloseFigure(); };
-    t[EMR_FILLPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.FillPath(); };
-    t[EMR_STROKEPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.StrokePath(); };
-    t[EMR_STROKEANDFILLPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.StrokeAndFillPath(); };
-    t[EMR_SELECTCLIPPATH] = [](const EmfRecord& rec, EmfContext& c) {
-        c.dc.SelectClipPath(int(rec.Params().U32()));
-    };
-    t[EMR_FLATTENPATH] = [](const EmfRecord&, EmfContext&) {};  // curves are drawn as curves anyway
-    t[EMR_WIDENPATH] = [](const EmfRecord&, EmfContext& c) { c.dc.WidenPath(); };
+    t[EMR_BEGINPATH] = BeginPath;
+    t[EMR_ENDPATH] = EndPath;
+    t[EMR_ABORTPATH] = AbortPath;
+    t[EMR_CLOSEFIGURE] = CloseFigure;
+    t[EMR_FILLPATH] = FillPath;
+    t[EMR_STROKEPATH] = StrokePath;
+    t[EMR_STROKEANDFILLPATH] = StrokeAndFillPath;
+    t[EMR_SELECTCLIPPATH] = SelectClipPath;
+    t[EMR_FLATTENPATH] = FlattenPath;
+    t[EMR_WIDENPATH] = WidenPath;
 
-    t[EMR_INTERSECTCLIPRECT] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.IntersectClip(ReadRectL(r));
-    };
-    t[EMR_EXCLUDECLIPRECT] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.ExcludeClip(ReadRectL(r));
-    };
-    t[EMR_OFFSETCLIPRGN] = [](const EmfRecord& rec, EmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.OffsetClip(ReadPointL(r));
-    };
+    t[EMR_INTERSECTCLIPRECT] = IntersectClipRect;
+    t[EMR_EXCLUDECLIPRECT] = ExcludeClipRect;
+    t[EMR_OFFSETCLIPRGN] = OffsetClipRgn;
     t[EMR_EXTSELECTCLIPRGN] = ExtSelectClipRegion;
-    for (uint32_t type : {EMR_FILLRGN, EMR_FRAMERGN, EMR_INVERTRGN, EMR_PAINTRGN}) t[type] = FillRegion;
+    t[EMR_FILLRGN] = FillRegion;
+    t[EMR_FRAMERGN] = FillRegion;
+    t[EMR_INVERTRGN] = FillRegion;
+    t[EMR_PAINTRGN] = FillRegion;
 }
 
 }  // namespace metafile

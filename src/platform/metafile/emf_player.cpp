@@ -68,6 +68,7 @@ namespace {
 EmfHandlerTable BuildTable() {
     EmfHandlerTable table{};
     AddEmfStateHandlers(table);
+    AddEmfObjectHandlers(table);
     AddEmfDrawingHandlers(table);
     AddEmfTextHandlers(table);
     AddEmfBitmapHandlers(table);

@@ -9,7 +9,7 @@
 
 #include "platform/formats/byte_reader.h"
 #include "platform/metafile/device_context.h"
-#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/metafile_info.h"
 
 namespace metafile {
 
@@ -48,7 +48,8 @@ inline constexpr uint32_t kEmfRecordTypes = 123;
 using EmfHandlerTable = std::array<EmfHandler, kEmfRecordTypes>;
 
 // Each family fills its entries; types without one are skipped.
-void AddEmfStateHandlers(EmfHandlerTable& table);    // mapping, transforms, modes, objects
+void AddEmfStateHandlers(EmfHandlerTable& table);    // mapping, transforms, modes, saved states
+void AddEmfObjectHandlers(EmfHandlerTable& table);   // pens, brushes, fonts, palettes
 void AddEmfDrawingHandlers(EmfHandlerTable& table);  // shapes, paths, clipping
 void AddEmfTextHandlers(EmfHandlerTable& table);
 void AddEmfBitmapHandlers(EmfHandlerTable& table);  // blits, DIBs, gradients

@@ -1,4 +1,5 @@
-// EMF handlers: text (ExtTextOut and PolyTextOut, wide and 8-bit) and fonts' text settings.
+// EMF handlers: text (ExtTextOut and PolyTextOut, wide and 8-bit, and SmallTextOut).
+// [MS-EMF] 2.3.5 drawing records.
 #include "platform/failures/failures.h"
 #include "platform/metafile/emf_records.h"
 #include "platform/metafile/text_encoding.h"
@@ -6,6 +7,7 @@
 namespace metafile {
 namespace {
 
+// Record types of this family ([MS-EMF] 2.1.1 RecordType enumeration).
 enum : uint32_t {
     EMR_EXTTEXTOUTA = 83,
     EMR_EXTTEXTOUTW = 84,

@@ -11,7 +11,7 @@
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
 #include "platform/metafile/device_context.h"
-#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/metafile_info.h"
 
 namespace metafile {
 

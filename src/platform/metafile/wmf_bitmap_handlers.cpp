@@ -1,5 +1,6 @@
 // WMF handlers: bitmaps as packed DIBs (info then bits to the record's end), blitted,
 // stretched or set to the device.
+// [MS-WMF] 2.3.1 bitmap records.
 #include "platform/failures/failures.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/wmf_records.h"

@@ -1,4 +1,5 @@
 // WMF handlers: lines, shapes and arcs, pattern blits, clipping, regions painted.
+// [MS-WMF] 2.3.3 drawing records; the clipping ones are state records (2.3.5).
 #include "platform/failures/failures.h"
 #include "platform/metafile/wmf_records.h"
 
@@ -76,56 +77,86 @@ void RegionPaint(const WmfRecord& rec, WmfContext& c) {
     }
 }
 
+void LineTo(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.LineTo(ReadYX(r));
+}
+
+void MoveTo(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.MoveTo(ReadYX(r));
+}
+
+void Polygon(const WmfRecord& rec, WmfContext& c) {
+    c.dc.Polygons({ReadPoly(rec, c)});
+}
+
+void Polyline(const WmfRecord& rec, WmfContext& c) {
+    c.dc.Polyline(ReadPoly(rec, c), false);
+}
+
+void Rectangle(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.Rectangle(ReadBox(r));
+}
+
+void Ellipse(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.Ellipse(ReadBox(r));
+}
+
+// ROUNDRECT: the corner's height and width, then the box.
+void RoundRect(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    const double h = r.S16(), w = r.S16();
+    c.dc.RoundRect(ReadBox(r), QSizeF(w, h));
+}
+
+// SETPIXEL: the colour, then the point.
+void SetPixel(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    const QColor color = ReadWmfColor(r);
+    c.dc.SetPixel(ReadYX(r), color);
+}
+
+void ExcludeClipRect(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.ExcludeClip(ReadBox(r));
+}
+
+void IntersectClipRect(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.IntersectClip(ReadBox(r));
+}
+
+void OffsetClipRgn(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.OffsetClip(ReadYX(r));
+}
+
 }  // namespace
 
 void AddWmfDrawingHandlers(WmfHandlerTable& t) {
-    SetHandler(t, META_LINETO, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.LineTo(ReadYX(r));
-    });
-    SetHandler(t, META_MOVETO, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.MoveTo(ReadYX(r));
-    });
-    SetHandler(t, META_POLYGON,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.Polygons({ReadPoly(rec, c)}); });
-    SetHandler(t, META_POLYLINE,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.Polyline(ReadPoly(rec, c), false); });
+    SetHandler(t, META_LINETO, LineTo);
+    SetHandler(t, META_MOVETO, MoveTo);
+    SetHandler(t, META_POLYGON, Polygon);
+    SetHandler(t, META_POLYLINE, Polyline);
     SetHandler(t, META_POLYPOLYGON, PolyPolygon);
-    SetHandler(t, META_RECTANGLE, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.Rectangle(ReadBox(r));
-    });
-    SetHandler(t, META_ELLIPSE, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.Ellipse(ReadBox(r));
-    });
-    SetHandler(t, META_ROUNDRECT, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        const double h = r.S16(), w = r.S16();
-        c.dc.RoundRect(ReadBox(r), QSizeF(w, h));
-    });
-    for (WmfFunction f : {META_ARC, META_PIE, META_CHORD}) SetHandler(t, f, Arcs);
-    SetHandler(t, META_SETPIXEL, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        const QColor color = ReadWmfColor(r);
-        c.dc.SetPixel(ReadYX(r), color);
-    });
+    SetHandler(t, META_RECTANGLE, Rectangle);
+    SetHandler(t, META_ELLIPSE, Ellipse);
+    SetHandler(t, META_ROUNDRECT, RoundRect);
+    SetHandler(t, META_ARC, Arcs);
+    SetHandler(t, META_PIE, Arcs);
+    SetHandler(t, META_CHORD, Arcs);
+    SetHandler(t, META_SETPIXEL, SetPixel);
     SetHandler(t, META_PATBLT, PatBlt);
-    SetHandler(t, META_EXCLUDECLIPRECT, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.ExcludeClip(ReadBox(r));
-    });
-    SetHandler(t, META_INTERSECTCLIPRECT, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.IntersectClip(ReadBox(r));
-    });
-    SetHandler(t, META_OFFSETCLIPRGN, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.OffsetClip(ReadYX(r));
-    });
-    for (WmfFunction f : {META_PAINTREGION, META_INVERTREGION, META_FILLREGION, META_FRAMEREGION})
-        SetHandler(t, f, RegionPaint);
+    SetHandler(t, META_EXCLUDECLIPRECT, ExcludeClipRect);
+    SetHandler(t, META_INTERSECTCLIPRECT, IntersectClipRect);
+    SetHandler(t, META_OFFSETCLIPRGN, OffsetClipRgn);
+    SetHandler(t, META_PAINTREGION, RegionPaint);
+    SetHandler(t, META_INVERTREGION, RegionPaint);
+    SetHandler(t, META_FILLREGION, RegionPaint);
+    SetHandler(t, META_FRAMEREGION, RegionPaint);
 }
 
 }  // namespace metafile

@@ -1,6 +1,7 @@
 // WMF handlers: pens, brushes, fonts, regions and palettes; selecting and deleting them. Each
 // new object takes the lowest free slot, so one that cannot be read still takes its slot and
 // later indices stay right.
+// [MS-WMF] 2.3.4 object records; META_SETPALENTRIES is a state record (2.3.5).
 #include <memory>
 
 #include "platform/failures/failures.h"
@@ -26,14 +27,16 @@ void CreatePen(const WmfRecord& rec, WmfContext& c) {
     Add(c, pen);
 }
 
-// CREATEBRUSHINDIRECT: a LOGBRUSH16 of style (0 solid, 1 null, 2 hatched), colour and hatch.
+// CREATEBRUSHINDIRECT: a LOGBRUSH16 of style (BS_SOLID, BS_NULL, BS_HATCHED), colour and hatch.
 void CreateBrush(const WmfRecord& rec, WmfContext& c) {
     ByteReader r = rec.Params();
     const uint16_t style = r.U16();
     LogBrush b;
     b.color = ReadWmfColor(r);
     b.hatch = r.U16();
-    b.kind = style == 1 ? OutputBrush::Null : style == 2 ? OutputBrush::Hatched : OutputBrush::Solid;
+    b.kind = style == BS_NULL      ? OutputBrush::Null
+             : style == BS_HATCHED ? OutputBrush::Hatched
+                                   : OutputBrush::Solid;
     Add(c, b);
 }
 
@@ -137,6 +140,32 @@ void CreateRegion(const WmfRecord& rec, WmfContext& c) {
     Add(c, region);
 }
 
+// Old-style pattern brushes (a device-dependent bitmap) only hold their slot; they paint grey.
+void CreatePatternBrush(const WmfRecord&, WmfContext& c) {
+    Add(c, LogBrush{OutputBrush::Solid, Qt::gray, 0, {}});
+}
+
+void SelectPalette(const WmfRecord& rec, WmfContext& c) {
+    const GdiObject* o = c.dc.Objects().Get(rec.Params().U16());
+    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.State().palette = std::get<LogPalette>(*o).colors;
+}
+
+void SelectObject(const WmfRecord& rec, WmfContext& c) {
+    if (const GdiObject* o = c.dc.Objects().Get(rec.Params().U16())) c.dc.SelectObject(*o);
+}
+
+void DeleteObject(const WmfRecord& rec, WmfContext& c) {
+    c.dc.Objects().Delete(rec.Params().U16());
+}
+
+void SelectClipRegion(const WmfRecord& rec, WmfContext& c) {
+    const GdiObject* o = c.dc.Objects().Get(rec.Params().U16());
+    if (o && std::holds_alternative<Region>(*o))
+        c.dc.SelectClip(std::get<Region>(*o).shape, RGN_COPY);
+    else
+        c.dc.SelectClip(std::nullopt, RGN_COPY);
+}
+
 }  // namespace
 
 void AddWmfObjectHandlers(WmfHandlerTable& t) {
@@ -144,30 +173,14 @@ void AddWmfObjectHandlers(WmfHandlerTable& t) {
     SetHandler(t, META_CREATEBRUSHINDIRECT, CreateBrush);
     SetHandler(t, META_CREATEFONTINDIRECT, CreateFont);
     SetHandler(t, META_DIBCREATEPATTERNBRUSH, CreateDibPatternBrush);
-    // Old-style pattern brushes (a device-dependent bitmap) only hold their slot; they paint grey.
-    SetHandler(t, META_CREATEPATTERNBRUSH, [](const WmfRecord&, WmfContext& c) {
-        Add(c, LogBrush{OutputBrush::Solid, Qt::gray, 0, {}});
-    });
+    SetHandler(t, META_CREATEPATTERNBRUSH, CreatePatternBrush);
     SetHandler(t, META_CREATEPALETTE, CreatePalette);
     SetHandler(t, META_SETPALENTRIES, SetPaletteEntries);
-    SetHandler(t, META_SELECTPALETTE, [](const WmfRecord& rec, WmfContext& c) {
-        const GdiObject* o = c.dc.Objects().Get(rec.Params().U16());
-        if (o && std::holds_alternative<LogPalette>(*o))
-            c.dc.State().palette = std::get<LogPalette>(*o).colors;
-    });
+    SetHandler(t, META_SELECTPALETTE, SelectPalette);
     SetHandler(t, META_CREATEREGION, CreateRegion);
-    SetHandler(t, META_SELECTOBJECT, [](const WmfRecord& rec, WmfContext& c) {
-        if (const GdiObject* o = c.dc.Objects().Get(rec.Params().U16())) c.dc.SelectObject(*o);
-    });
-    SetHandler(t, META_DELETEOBJECT,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.Objects().Delete(rec.Params().U16()); });
-    SetHandler(t, META_SELECTCLIPREGION, [](const WmfRecord& rec, WmfContext& c) {
-        const GdiObject* o = c.dc.Objects().Get(rec.Params().U16());
-        if (o && std::holds_alternative<Region>(*o))
-            c.dc.SelectClip(std::get<Region>(*o).shape, RGN_COPY);
-        else
-            c.dc.SelectClip(std::nullopt, RGN_COPY);
-    });
+    SetHandler(t, META_SELECTOBJECT, SelectObject);
+    SetHandler(t, META_DELETEOBJECT, DeleteObject);
+    SetHandler(t, META_SELECTCLIPREGION, SelectClipRegion);
 }
 
 }  // namespace metafile

@@ -11,12 +11,13 @@
 
 #include "platform/formats/byte_reader.h"
 #include "platform/metafile/device_context.h"
-#include "platform/metafile/metafile_reader.h"
+#include "platform/metafile/metafile_info.h"
 
 namespace metafile {
 
-// The record functions the player knows. The high byte of each is its size in words without a bitmap
-// or string; the low byte alone tells the records apart.
+// The record functions the player knows ([MS-WMF] 2.1.1.1 RecordType enumeration). The high
+// byte of each is its size in words without a bitmap or string; the low byte alone tells the
+// records apart.
 enum WmfFunction : uint16_t {
     META_EOF = 0x0000,
     META_SAVEDC = 0x001E,

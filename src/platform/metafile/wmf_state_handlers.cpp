@@ -1,4 +1,5 @@
-// WMF handlers: modes, colours, the window's mapping, saved states.
+// WMF handlers: modes, colours, the window's mapping, saved states. [MS-WMF] 2.3.5 state
+// records; META_EOF is a control record (2.3.2).
 #include "platform/metafile/wmf_records.h"
 
 namespace metafile {
@@ -20,40 +21,71 @@ void ScaleWindowExt(const WmfRecord& rec, WmfContext& c) {
     e = QSizeF(e.width() * xNum / xDen, e.height() * yNum / yDen);
 }
 
+void Eof(const WmfRecord&, WmfContext& c) {
+    c.ended = true;
+}
+
+void SaveDC(const WmfRecord&, WmfContext& c) {
+    c.dc.Save();
+}
+
+void RestoreDC(const WmfRecord& rec, WmfContext& c) {
+    c.dc.Restore(rec.Params().S16());
+}
+
+void SetBkMode(const WmfRecord& rec, WmfContext& c) {
+    c.dc.State().bkMode = rec.Params().U16();
+}
+
+void SetRop2(const WmfRecord& rec, WmfContext& c) {
+    c.dc.State().rop2 = rec.Params().U16();
+}
+
+void SetPolyFillMode(const WmfRecord& rec, WmfContext& c) {
+    c.dc.State().fillMode = rec.Params().U16();
+}
+
+void SetTextAlign(const WmfRecord& rec, WmfContext& c) {
+    c.dc.State().textAlign = rec.Params().U16();
+}
+
+void SetBkColor(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.State().bkColor = ReadWmfColor(r);
+}
+
+void SetTextColor(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.State().textColor = ReadWmfColor(r);
+}
+
+void SetWindowOrg(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.State().windowOrg = ReadYX(r);
+}
+
+void OffsetWindowOrg(const WmfRecord& rec, WmfContext& c) {
+    ByteReader r = rec.Params();
+    c.dc.State().windowOrg += ReadYX(r);
+}
+
 }  // namespace
 
 void AddWmfStateHandlers(WmfHandlerTable& t) {
-    SetHandler(t, META_EOF, [](const WmfRecord&, WmfContext& c) { c.ended = true; });
-    SetHandler(t, META_SAVEDC, [](const WmfRecord&, WmfContext& c) { c.dc.Save(); });
-    SetHandler(t, META_RESTOREDC,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.Restore(rec.Params().S16()); });
-    SetHandler(t, META_SETBKMODE,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.State().bkMode = rec.Params().U16(); });
-    SetHandler(t, META_SETROP2,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.State().rop2 = rec.Params().U16(); });
-    SetHandler(t, META_SETPOLYFILLMODE,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.State().fillMode = rec.Params().U16(); });
-    SetHandler(t, META_SETTEXTALIGN,
-               [](const WmfRecord& rec, WmfContext& c) { c.dc.State().textAlign = rec.Params().U16(); });
-    SetHandler(t, META_SETBKCOLOR, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.State().bkColor = ReadWmfColor(r);
-    });
-    SetHandler(t, META_SETTEXTCOLOR, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.State().textColor = ReadWmfColor(r);
-    });
+    SetHandler(t, META_EOF, Eof);
+    SetHandler(t, META_SAVEDC, SaveDC);
+    SetHandler(t, META_RESTOREDC, RestoreDC);
+    SetHandler(t, META_SETBKMODE, SetBkMode);
+    SetHandler(t, META_SETROP2, SetRop2);
+    SetHandler(t, META_SETPOLYFILLMODE, SetPolyFillMode);
+    SetHandler(t, META_SETTEXTALIGN, SetTextAlign);
+    SetHandler(t, META_SETBKCOLOR, SetBkColor);
+    SetHandler(t, META_SETTEXTCOLOR, SetTextColor);
     // The window maps the file's logical units; the viewport is ours (the target), so the
     // viewport records and the mapping mode are left alone, as placeable files expect.
-    SetHandler(t, META_SETWINDOWORG, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.State().windowOrg = ReadYX(r);
-    });
+    SetHandler(t, META_SETWINDOWORG, SetWindowOrg);
     SetHandler(t, META_SETWINDOWEXT, SetWindowExt);
-    SetHandler(t, META_OFFSETWINDOWORG, [](const WmfRecord& rec, WmfContext& c) {
-        ByteReader r = rec.Params();
-        c.dc.State().windowOrg += ReadYX(r);
-    });
+    SetHandler(t, META_OFFSETWINDOWORG, OffsetWindowOrg);
     SetHandler(t, META_SCALEWINDOWEXT, ScaleWindowExt);
 }
 

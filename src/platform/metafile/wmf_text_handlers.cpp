@@ -1,4 +1,5 @@
 // WMF handlers: TEXTOUT and EXTTEXTOUT, 8-bit text in the selected font's character set.
+// [MS-WMF] 2.3.3 drawing records.
 #include "platform/failures/failures.h"
 #include "platform/metafile/text_encoding.h"
 #include "platform/metafile/wmf_records.h"

@@ -1,0 +1,87 @@
+// DeviceContext, paths: the bracket that records shapes instead of drawing them, in output
+// pixels, and what is done with the path once it is closed.
+#include <QPainterPathStroker>
+#include <algorithm>
+
+#include "platform/failures/failures.h"
+#include "platform/metafile/device_context.h"
+
+namespace metafile {
+
+void DeviceContext::CheckPathSize() const {
+    if (size_t(path_.elementCount()) > kMaxPathElements) throw EInvalidGraphic(kMetafileNotValid);
+}
+
+void DeviceContext::AppendToPath(const QPainterPath& output, bool closed) {
+    path_.addPath(output);
+    if (closed) pathNeedsMove_ = true;
+    CheckPathSize();
+}
+
+void DeviceContext::BeginPath() {
+    inPath_ = true;
+    widened_ = false;
+    path_ = QPainterPath();
+    pathNeedsMove_ = true;
+}
+
+void DeviceContext::EndPath() {
+    inPath_ = false;
+}
+
+void DeviceContext::AbortPath() {
+    inPath_ = false;
+    path_ = QPainterPath();
+}
+
+void DeviceContext::CloseFigure() {
+    if (inPath_ && path_.elementCount() > 0) {
+        path_.closeSubpath();
+        pathNeedsMove_ = true;
+    }
+}
+
+// A widened path is an outline that overlaps itself; it fills by the winding rule whatever
+// the fill mode, or its overlaps would show as holes.
+void DeviceContext::UsePathFillRule() {
+    path_.setFillRule(widened_ ? Qt::WindingFill : FillRule());
+    widened_ = false;
+}
+
+void DeviceContext::FillPath() {
+    UsePathFillRule();
+    FillOutput(path_, state_.brush, Rop2());
+    path_ = QPainterPath();
+}
+
+void DeviceContext::StrokePath() {
+    StrokeOutput(path_);
+    path_ = QPainterPath();
+}
+
+void DeviceContext::StrokeAndFillPath() {
+    UsePathFillRule();
+    FillOutput(path_, state_.brush, Rop2());
+    StrokeOutput(path_);
+    path_ = QPainterPath();
+}
+
+void DeviceContext::SelectClipPath(int mode) {
+    UsePathFillRule();
+    CombineClip(path_, mode);
+    path_ = QPainterPath();
+}
+
+void DeviceContext::WidenPath() {
+    const OutputPen pen = Pen();
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(pen.width, 1.0));
+    stroker.setCapStyle(pen.cap);
+    stroker.setJoinStyle(pen.join);
+    stroker.setMiterLimit(pen.miterLimit);
+    path_ = stroker.createStroke(path_);
+    widened_ = true;
+    CheckPathSize();
+}
+
+}  // namespace metafile
