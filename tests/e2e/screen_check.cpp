@@ -94,7 +94,8 @@ int CheckUnder(const QImage& shot, int x, int y) {
         return 1;
     }
     std::printf("what it belongs to starts at x = %d and ends %d pixel(s) above it\n", left, gap);
-    Check(left >= x - 2 && left <= x + 2, "the popup opens directly under what it belongs to, within 2 pixels");
+    Check(left >= x - 2 && left <= x + 2,
+          "the popup opens directly under what it belongs to, within 2 pixels");
     return failures == 0 ? 0 : 1;
 }
 
