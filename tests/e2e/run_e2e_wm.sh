@@ -65,7 +65,15 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# A window manager runs when the check window named on the root window exists and names itself
+# (a manager that has gone leaves the root window's property behind); its name as it gives it.
+wm_name() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$id" &&
+    xprop -id "$id" _NET_WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"$/\1/p'
+}
+wm_runs() { [ -n "$(wm_name)" ]; }
 wait_for 300 wm_runs || fail "openbox did not start"
 echo "ok  : openbox manages the display"
 
@@ -225,11 +233,13 @@ outer_at_scale openbox-scale-2 2 "366 266 1394 990"
 # 4. The same under icewm, whose frame is wider, at scales 1 and 2.
 kill "$wm_pid"
 wait "$wm_pid" 2>/dev/null
-wm_gone() { ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wm_pid=""
+wm_gone() { ! wm_runs; }
 wait_for 100 wm_gone || fail "openbox did not end"
 icewm >"$work/wm.log" 2>&1 &
 wm_pid=$!
-wait_for 300 wm_runs || fail "icewm did not start"
+icewm_runs() { wm_name | grep -qi icewm; }
+wait_for 300 icewm_runs || fail "icewm did not start"
 echo "ok  : icewm manages the display"
 outer_at_scale icewm-scale-1 1 "183 133 697 495"
 outer_at_scale icewm-scale-2 2 "366 266 1394 990"
