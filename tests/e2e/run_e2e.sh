@@ -134,11 +134,19 @@ shot 1-start start
 printf 'BM' >"$work/broken.bmp"
 # The box's caption is the program's title, "vesplin"; menus carry that name too, but are
 # override-redirect windows.
+box=""
 box_open() {
   local w
   for w in $(xdotool search --onlyvisible --name '^vesplin$' 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: no" && return 0
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: no" && box=$w && return 0
   done
+  return 1
+}
+# Read only: where the X server sends keys now.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+dialog_has_keyboard() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Open$' 2>/dev/null); do has_keyboard "$w" && return 0; done
   return 1
 }
 box_closed() { ! box_open; }
@@ -146,17 +154,16 @@ dialog_open() { xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; }
 xdotool key alt+f
 xdotool key l
 wait_for 100 dialog_open || fail "no open dialog after Alt+F, L"
-sleep 0.5
+wait_for 100 dialog_has_keyboard || fail "the open dialog did not take the keyboard"
 xdotool key ctrl+a
 xdotool type --delay 15 "$work/broken.bmp"
 xdotool key Return
 wait_for 100 box_open || fail "typing into the dialog and Enter gave no failure box"
 echo "ok  : the dialog took the keyboard; the failure box is shown"
+wait_for 100 has_keyboard "$box" || fail "the failure box did not take the keyboard"
 xdotool key Return
 wait_for 100 box_closed || fail "Enter did not close the failure box"
-# Read only: where the X server sends keys now.
-main_has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
-wait_for 100 main_has_keyboard || fail "the keyboard did not come back to the main window"
+wait_for 100 has_keyboard "$window" || fail "the keyboard did not come back to the main window"
 
 # 4. The focus is on "to Gray" again; Tab moves it to "RGB Histogram", Enter presses it.
 xdotool key Tab
