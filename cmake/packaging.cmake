@@ -5,9 +5,12 @@ set(CPACK_PACKAGE_NAME vesplin)
 set(CPACK_PACKAGE_VENDOR "Vesplin developers")
 set(CPACK_PACKAGE_CONTACT "Vesplin developers <vesplin@vesplin.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture tool: grey conversion and RGB histogram")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vesplin loads a Windows bitmap, icon or metafile, or a JPEG picture, turns it grey with\n\
-\"to Gray\" and draws its red, green and blue histogram with \"RGB Histogram\".")
+# The extended description (CPack puts the summary above it); its lines stay within 80
+# characters. (No quotation marks: CPack
+# passes the text on as a list, and they would break it up.)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vesplin loads a Windows bitmap, icon or metafile, or a JPEG picture.
+Its to Gray button turns the picture grey, and its RGB Histogram
+button draws the picture's red, green and blue histogram.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -12,10 +12,12 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # the real program under a virtual display
   xvfb xdotool x11-utils imagemagick
-  # a window manager around it (the end-to-end test's second run)
-  openbox
-  # the Debian package and the checks of its desktop entry and metainfo
-  dpkg-dev file desktop-file-utils appstream
+  # window managers around it: openbox (the end-to-end test's second run), icewm, and weston
+  # with XWayland (the third run)
+  openbox icewm weston xwayland
+  # the Debian package and the checks of its desktop entry and metainfo, lintian's and
+  # hardening-check's (devscripts)
+  dpkg-dev file desktop-file-utils appstream lintian devscripts
   # producers of the compatibility corpus
   python3 python3-pil icoutils
   # look-alikes of the Windows fonts the window and metafiles name

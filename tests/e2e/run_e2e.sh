@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Starts the real program on a virtual X display, drives it with the keyboard and the mouse and
-# checks screenshots:
-#   1. at start: the built-in picture at (5, 5) of the client area, the empty histogram area;
-#   2. Tab, Enter: "RGB Histogram" draws the curves;
-#   3. a mouse click on "to Gray": the picture turns grey;
-#   4. Alt+F, E: the program ends with status 0.
-#   5. nothing was written into the program's own (empty) home and XDG folders.
-# Usage: run_e2e.sh VESPLIN SCREEN_CHECK [OUTPUT_DIR]. Exit 77 (skipped) when the display tools
-# are missing.
+# Starts the real program on a virtual X display without a window manager, drives it with the
+# keyboard and the mouse as a user does (keys and clicks go where the X server sends them; the
+# test never focuses or activates a window itself) and checks screenshots:
+#   1. right after start, Alt+F opens the File menu, directly under "File": the window has taken
+#      the keyboard itself;
+#   2. at start: the built-in picture at (5, 5) of the client area, the empty histogram area;
+#   3. Alt+F, L, a broken file's name typed into the dialog, Enter: the failure box; Enter closes
+#      it, and the keyboard is back in the main window:
+#   4. Tab, Enter: "RGB Histogram" draws the curves;
+#   5. a mouse click on "to Gray": the picture turns grey;
+#   6. Alt+F, E: the program ends with status 0;
+#   7. nothing was written into the program's own (empty) home and XDG folders.
+# Usage: run_e2e.sh VESPLIN SCREEN_CHECK [OUTPUT_DIR]
 set -u
 
 program=$1
@@ -16,9 +20,9 @@ out=${3:-$PWD/e2e}
 
 # The shared helper that starts a virtual X server and waits until it answers.
 . "$(dirname "$0")/../../scripts/xvfb.sh"
-xvfb_tools_present || exit 77
-for tool in xdotool import; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+xvfb_tools_present || exit 1
+for tool in xdotool xwininfo import; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 
 mkdir -p "$out"
@@ -93,9 +97,39 @@ if command -v xprop >/dev/null; then
   echo "ok  : window icon set"
 fi
 
-# No window manager: give the window the keyboard focus directly.
-xdotool windowfocus --sync "$window"
-sleep 0.3
+# The program's visible override-redirect window (a menu), as "x y".
+popup=""
+find_popup() {
+  local w i
+  popup=""
+  for w in $(xdotool search --onlyvisible --classname vesplin 2>/dev/null); do
+    i=$(xwininfo -id "$w" 2>/dev/null) || continue
+    grep -q "Override Redirect State: yes" <<<"$i" || continue
+    popup="$(sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p' <<<"$i") $(sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p' <<<"$i")"
+    return 0
+  done
+  return 1
+}
+wait_for() {
+  local tenths=$1 i
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# 1. Right after start, with nobody giving the window the keyboard: Alt+F opens File. Keys go
+# where the X server sends them (no --window: that would hand them to the window directly).
+xdotool key alt+f
+wait_for 50 find_popup || fail "Alt+F right after start opened no menu: the window did not take the keyboard"
+import -window root "$out/0-file-menu-at-start.png"
+"$check" under "$out/0-file-menu-at-start.png" $popup || fail "the File menu is not directly under File"
+echo "ok  : Alt+F right after start opens the File menu"
+xdotool key Escape
+menu_closed() { ! find_popup; }
+wait_for 50 menu_closed || fail "Escape did not close the menu"
 
 # Takes screenshots until one shows the expected state (a loaded machine may take a while to
 # repaint), then checks that one with its report.
@@ -110,12 +144,49 @@ shot() {
 
 shot 1-start start
 
-# The focus starts on "to Gray"; Tab moves it to "RGB Histogram", Enter presses it.
-xdotool key --window "$window" Tab
+# 3. The open dialog takes the keyboard, and the failure box after it; when the box has closed,
+# the keyboard is back in the main window.
+printf 'BM' >"$work/broken.bmp"
+# The box's caption is the program's title, "vesplin"; menus carry that name too, but are
+# override-redirect windows.
+box=""
+box_open() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^vesplin$' 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: no" && box=$w && return 0
+  done
+  return 1
+}
+# Read only: where the X server sends keys now.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+dialog_has_keyboard() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Open$' 2>/dev/null); do has_keyboard "$w" && return 0; done
+  return 1
+}
+box_closed() { ! box_open; }
+dialog_open() { xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; }
+xdotool key alt+f
+xdotool key l
+wait_for 100 dialog_open || fail "no open dialog after Alt+F, L"
+wait_for 100 dialog_has_keyboard || fail "the open dialog did not take the keyboard"
+xdotool key ctrl+a
+xdotool type --delay 15 "$work/broken.bmp"
+xdotool key Return
+wait_for 100 box_open || fail "typing into the dialog and Enter gave no failure box"
+echo "ok  : the dialog took the keyboard; the failure box is shown"
+wait_for 100 has_keyboard "$box" || fail "the failure box did not take the keyboard"
+xdotool key Return
+wait_for 100 box_closed || fail "Enter did not close the failure box"
+wait_for 100 has_keyboard "$window" || fail "the keyboard did not come back to the main window"
+
+# 4. The focus is on "to Gray" again; Tab moves it to "RGB Histogram", Enter presses it.
+xdotool key Tab
 sleep 0.2
-xdotool key --window "$window" Return
+xdotool key Return
 sleep 0.5
 shot 2-histogram histogram
+echo "ok  : the keyboard came back to the main window"
 
 # The mouse presses "to Gray" (client 560, 272, 81 x 41): the client area's top is found from
 # the screenshot (below the menu bar).
@@ -129,7 +200,7 @@ shot 3-grey grey
 # menu is open does nothing, so a slow machine gets the keys again.
 status=""
 for attempt in 1 2 3; do
-  xdotool key --window "$window" alt+f
+  xdotool key alt+f
   sleep $((attempt))
   [ "$attempt" -eq 1 ] && import -window root "$out/4-file-menu.png"
   xdotool key e

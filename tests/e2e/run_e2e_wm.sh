@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Starts the real program under a window manager (openbox) on a virtual X display and checks
+# Starts the real program under a window manager (openbox, then icewm) on a virtual X display and checks
 # what only a managed window shows:
 #   1. the outer rectangle, frame included, is (183, 133) 697 x 495 once the window manager has
 #      framed the window, and again after the window has been minimised and restored;
 #   2. in the open dialog, a long full path typed key by key and confirmed with Enter loads that
-#      file, ten times in a row.
-#   3. the dialog kept no history: the program's own home and XDG folders stay empty.
+#      file, ten times in a row;
+#   3. at scale 2 (QT_SCALE_FACTOR=2), the outer rectangle is the first one doubled, exactly:
+#      (366, 266) 1394 x 990, at start and after minimise and restore;
+#   4. under icewm, whose frame is another, the outer rectangle at scales 1 and 2;
+#   5. the dialog kept no history: the program's own home and XDG folders stay empty.
 # The outer rectangle is the client's place and size (xwininfo) grown by _NET_FRAME_EXTENTS.
-# Usage: run_e2e_wm.sh VESPLIN [OUTPUT_DIR]. Exit 77 (skipped) when the tools are missing.
+# Usage: run_e2e_wm.sh VESPLIN [OUTPUT_DIR]
 set -u
 
 program=$1
 out=${2:-$PWD/e2e-wm}
 
 . "$(dirname "$0")/../../scripts/xvfb.sh"
-xvfb_tools_present || exit 77
-for tool in openbox xdotool xprop xwininfo import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+xvfb_tools_present || exit 1
+for tool in openbox icewm xdotool xprop xwininfo import convert; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 
 mkdir -p "$out"
@@ -53,7 +56,8 @@ wait_for() {
   return 1
 }
 
-xvfb_start 1024x768x24 || { echo "FAIL: no X server answered"; exit 1; }
+# Room for the window at scale 2.
+xvfb_start 2048x1536x24 || { echo "FAIL: no X server answered"; exit 1; }
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
 # In the sanitizer build: the leaks of libraries that are not ours, as the other tests see them.
 export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp
@@ -62,7 +66,15 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# A window manager runs when the check window named on the root window exists and names itself
+# (a manager that has gone leaves the root window's property behind); its name as it gives it.
+wm_name() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$id" &&
+    xprop -id "$id" _NET_WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"$/\1/p'
+}
+wm_runs() { [ -n "$(wm_name)" ]; }
 wait_for 300 wm_runs || fail "openbox did not start"
 echo "ok  : openbox manages the display"
 
@@ -199,5 +211,53 @@ status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "ok  : Alt+F, E ended the program with status 0"
+
+# Starts the program at a scale under the running window manager, checks the outer rectangle at
+# start and after minimise and restore, and ends it with Alt+F, E.
+outer_at_scale() {
+  local label=$1 scale=$2
+  expected=$3
+  env "${private_env[@]}" QT_SCALE_FACTOR="$scale" "$program" >"$work/program.log" 2>&1 &
+  app_pid=$!
+  wait_for 600 find_window || fail "$label: no window with the caption Form1"
+  check_outer "$label, at start"
+  import -window root "$out/wm-$label.png"
+  xdotool windowminimize "$window"
+  wait_for 100 iconic || fail "$label: the window did not minimise"
+  xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"
+  check_outer "$label, after restore"
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    xdotool key --window "$window" alt+f
+    xdotool key e
+    wait_for $((20 * attempt)) ended && break
+    xdotool key Escape Escape
+  done
+  ended || fail "$label: the program did not end after Alt+F, E"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "$label: exit status $status"
+  echo "ok  : $label: Alt+F, E ended the program with status 0"
+}
+
+# 3. At scale 2 the window and its frame extents are in device pixels; the outer rectangle is
+# the one above doubled.
+outer_at_scale openbox-scale-2 2 "366 266 1394 990"
+
+# 4. The same under icewm, whose frame is wider, at scales 1 and 2.
+kill "$wm_pid"
+wait "$wm_pid" 2>/dev/null
+wm_pid=""
+wm_gone() { ! wm_runs; }
+wait_for 100 wm_gone || fail "openbox did not end"
+icewm >"$work/wm.log" 2>&1 &
+wm_pid=$!
+icewm_runs() { wm_name | grep -qi icewm; }
+wait_for 300 icewm_runs || fail "icewm did not start"
+echo "ok  : icewm manages the display"
+outer_at_scale icewm-scale-1 1 "183 133 697 495"
+outer_at_scale icewm-scale-2 2 "366 266 1394 990"
+
 nothing_written
 exit 0

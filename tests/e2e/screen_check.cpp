@@ -6,11 +6,15 @@
 //   screen_check start SHOT      built-in picture at (5, 5), empty histogram area, face around
 //   screen_check histogram SHOT  the same picture, and the histogram area white with curves
 //   screen_check grey SHOT       the picture grey, the curves still there
+//   screen_check under SHOT X Y  the popup whose top-left corner is at (X, Y) opens directly
+//                                under what it belongs to: a menu under its highlighted item on
+//                                the menu bar, a completer list under its focused field
 //
 // Prints what it found; exits 0 when every check holds.
 #include <QImage>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -68,11 +72,43 @@ std::optional<QPoint> LocateClient(const QImage& shot, TBitmap& picture, bool gr
     return std::nullopt;
 }
 
+// The style draws a highlighted menu item and a focused field's frame in shades of the
+// selection colour, a saturated blue; window frames and the face are grey or white.
+bool Bluish(QRgb c) {
+    return qBlue(c) - qRed(c) >= 40;
+}
+
+// What a popup at (x, y) belongs to starts within 2 pixels of its left edge and reaches down to
+// within 2 pixels of its top edge: its left side is followed from 4 pixels above the popup down.
+int CheckUnder(const QImage& shot, int x, int y) {
+    std::printf("popup at (%d, %d): ", x, y);
+    int left = -1;
+    for (int at = x - 8; at <= x + 8 && left < 0; ++at)
+        if (Bluish(Screen(shot, at, y - 4))) left = at;
+    int gap = -1;
+    for (int dy = 1; left >= 0 && dy <= 3 && gap < 0; ++dy)
+        if (Bluish(Screen(shot, left, y - dy))) gap = dy - 1;
+    if (left < 0 || gap < 0) {
+        std::printf("nothing highlighted or focused right above it\n");
+        Check(false, "the popup opens directly under what it belongs to");
+        return 1;
+    }
+    std::printf("what it belongs to starts at x = %d and ends %d pixel(s) above it\n", left, gap);
+    Check(left >= x - 2 && left <= x + 2,
+          "the popup opens directly under what it belongs to, within 2 pixels");
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "under") == 0) {
+        QImage shot(QString::fromLocal8Bit(argv[2]));
+        if (shot.isNull()) return 2;
+        return CheckUnder(shot.convertToFormat(QImage::Format_RGB32), std::atoi(argv[3]), std::atoi(argv[4]));
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: screen_check start|histogram|grey SHOT\n");
+        std::fprintf(stderr, "usage: screen_check start|histogram|grey SHOT | under SHOT X Y\n");
         return 2;
     }
     const std::string mode = argv[1];

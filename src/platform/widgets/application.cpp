@@ -1,6 +1,7 @@
 #include "platform/widgets/application.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPixmapCache>
 #include <QSettings>
 #include <QWidget>
@@ -8,8 +9,40 @@
 
 #include "platform/widgets/failure_box.h"
 #include "platform/widgets/look.h"
+#include "platform/widgets/window_frame.h"
 
 TApplication* Application = nullptr;
+
+namespace {
+
+// Without a window manager nobody gives a window the keyboard: the user's keys would reach no
+// window until a click. So a window of the program that is shown takes the keyboard itself, and
+// when a dialog or box closes, the window it belongs to takes it back.
+class KeyboardWithoutWindowManager : public QObject {
+public:
+    explicit KeyboardWithoutWindowManager(QWidget* const& mainWindow) : mainWindow_(mainWindow) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow()) return false;
+        if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) return false;
+        if (WindowManagerRunning()) return false;
+        if (event->type() == QEvent::Show) {
+            window->activateWindow();
+            return false;
+        }
+        QWidget* back = window->parentWidget() ? window->parentWidget()->window() : mainWindow_;
+        if (back && back != window && back->isVisible()) back->activateWindow();
+        return false;
+    }
+
+private:
+    QWidget* const& mainWindow_;
+};
+
+}  // namespace
 
 // ---- Busy cursor ----
 
@@ -39,10 +72,16 @@ TApplication::TApplication(QString title) : title_(std::move(title)) {
     // Closing the main window ends the program through Terminate, not because the last window
     // happened to close.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's idea of where each window lies must match the screen, or menus and lists
+    // open away from what they belong to (window_frame.h).
+    FollowWindowPlaces();
+    keyboard_ = std::make_unique<KeyboardWithoutWindowManager>(mainWindow_);
+    qApp->installEventFilter(keyboard_.get());
     Application = this;
 }
 
 TApplication::~TApplication() {
+    if (keyboard_) qApp->removeEventFilter(keyboard_.get());
     windows_.clear();
     if (Application == this) Application = nullptr;
 }

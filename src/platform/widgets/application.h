@@ -18,6 +18,7 @@
 #include "platform/widgets/application_texts.h"
 #include "platform/widgets/object.h"
 
+class QObject;
 class QWidget;
 class TForm;
 
@@ -105,6 +106,8 @@ private:
     QWidget* mainWindow_ = nullptr;
     bool terminated_ = false;
     FailurePresenter presenter_;
+    // Gives the keyboard to the program's windows where no window manager does.
+    std::unique_ptr<QObject> keyboard_;
 };
 
 // The application object; set while one exists.

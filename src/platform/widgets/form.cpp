@@ -14,6 +14,7 @@
 
 #include "platform/controls/image.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/frame_geometry.h"
 #include "platform/widgets/image_area.h"
 #include "platform/widgets/window_frame.h"
 
@@ -56,6 +57,11 @@ TForm::TForm(TApplication* owner) : QMainWindow(nullptr), owner_(owner) {
     scroller_->viewport()->installEventFilter(this);
     setCentralWidget(scroller_);
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (auto* button = qobject_cast<TButton*>(now); button && button->window() == this)
+            lastFocusedButton_ = button;
+    });
+
     // F10 reaches the menu bar, as Alt does.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this,
@@ -68,8 +74,8 @@ TForm::~TForm() {
 }
 
 void TForm::SetOuterBounds(int left, int top, int width, int height) {
-    outerPosition_ = QPoint(left, top);
-    outerSize_ = QSize(width, height);
+    outer_ = QRect(left, top, width, height);
+    outerByHand_.reset();
     // Without a frame (no window manager) the outer size is the window's size; with one, the
     // frame's share is taken off once it is known (FitOuterSize).
     move(left, top);
@@ -79,22 +85,47 @@ void TForm::SetOuterBounds(int left, int top, int width, int height) {
 }
 
 std::optional<QMargins> TForm::KnownFrame() const {
-    if (const auto extents = ReadFrameExtents(internalWinId())) return extents;
-    if (announcedFrame_) return announcedFrame_;
+    if (OnX11()) {
+        // Only what the window manager announces: the window tree around the window may hold
+        // more than the frame the user sees (a compositor's shadow, say).
+        if (const auto extents = ReadFrameExtents(internalWinId())) return extents;
+        return announcedFrame_;
+    }
+    // Elsewhere the platform knows the frame, in logical pixels.
     if (const QWindow* window = windowHandle(); window && !window->frameMargins().isNull())
-        return window->frameMargins();
+        return ToDevicePixels(window->frameMargins(), devicePixelRatio());
     return std::nullopt;
 }
 
+QSize TForm::OuterDeviceSize() const {
+    return outerByHand_ ? *outerByHand_ : ToDevicePixels(outer_.size(), devicePixelRatio());
+}
+
+QSize TForm::ClientDeviceSize() const {
+    if (const std::optional<QSize> onServer = ClientSizeOnServer(internalWinId())) return *onServer;
+    return ToDevicePixels(size(), devicePixelRatio());
+}
+
+void TForm::PlaceClient(const std::optional<QPoint>& position, const QSize& size) {
+    requestedClient_ = size;
+    if (PlaceClientOnServer(internalWinId(), position, size)) return;
+    const qreal ratio = devicePixelRatio();
+    fitting_ = true;
+    if (position) move(ToLogicalPixels(*position, ratio));
+    resize(ToLogicalPixels(size, ratio));
+    fitting_ = false;
+}
+
 void TForm::FitOuterSize() {
-    if (outerSize_.isEmpty() || windowState() != Qt::WindowNoState) return;
+    if (outer_.isEmpty() || windowState() != Qt::WindowNoState) return;
     const std::optional<QMargins> frame = KnownFrame();
     if (!frame) return;
-    const QSize client = outerSize_.shrunkBy(*frame);
-    if (size() == client) return;
-    fitting_ = true;
-    resize(client);
-    fitting_ = false;
+    const QSize client = OuterDeviceSize().shrunkBy(*frame);
+    if (ClientDeviceSize() == client) {
+        if (mapped_) sizeSettled_ = true;
+        return;
+    }
+    PlaceClient(std::nullopt, client);
 }
 
 void TForm::FitOuterSizeLater() {
@@ -199,13 +230,21 @@ void TForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstInTabOrder_ && !QApplication::focusWidget()) firstInTabOrder_->setFocus(Qt::OtherFocusReason);
     // The show event comes before the window is mapped: the frame asked for now gives the first
-    // frame on screen its outer size already.
-    if (!announcedFrame_) {
+    // frame on screen its place and outer size already. A window manager that did not answer
+    // is not asked again: it would only make every later showing (a restore) wait as long.
+    if (!OnX11()) mapped_ = true;  // no map notices to wait for
+    if (!frameAsked_) {
+        frameAsked_ = true;
         announcedFrame_ = RequestFrameExtents(internalWinId(), kFrameAnswerWait);
-        // Qt places the client area where it was told, and the window manager puts the frame
-        // around it: the client goes inside the frame's place.
-        if (announcedFrame_ && !outerSize_.isEmpty())
-            move(outerPosition_ + QPoint(announcedFrame_->left(), announcedFrame_->top()));
+        // On X11 the window asks for north-west gravity: it was placed before it was created, so
+        // Qt takes its place as the frame's. The window manager then puts the frame's top-left
+        // corner where the client is placed, and the client inside it. Placed in device pixels,
+        // the outer rectangle is exact at every scale.
+        if (OnX11() && !outer_.isEmpty()) {
+            const QRect outer = ToDevicePixels(outer_, devicePixelRatio());
+            PlaceClient(outer.topLeft(),
+                        announcedFrame_ ? outer.size().shrunkBy(*announcedFrame_) : outer.size());
+        }
     }
     FitOuterSize();
     // Platforms that learn the frame only once the window is mapped get it on the next round.
@@ -216,17 +255,37 @@ void TForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // A size given by hand (the window manager's resizing) is the outer size from now on.
     if (fitting_ || !event->spontaneous() || windowState() != Qt::WindowNoState || !isVisible()) return;
-    if (const std::optional<QMargins> frame = KnownFrame()) outerSize_ = event->size().grownBy(*frame);
+    // Until the window has its outer size on screen, sizes come from the window system.
+    if (!sizeSettled_) return;
+    const std::optional<QMargins> frame = KnownFrame();
+    if (!frame) return;
+    // The size asked for in device pixels arrives here too, rounded to logical pixels.
+    const QSize client = ClientDeviceSize();
+    if (requestedClient_ && client == *requestedClient_) return;
+    outerByHand_ = client.grownBy(*frame);
 }
 
 void TForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Back to the normal state after being minimised or maximised: the frame may have changed.
     if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) FitOuterSizeLater();
+    // Active again (after a dialog or a box, say): the keyboard goes back to the button that had
+    // it. The menu bar keeps it after a menu item has opened a dialog, and would swallow Tab.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        TButton* button = lastFocusedButton_ ? lastFocusedButton_.data() : firstInTabOrder_;
+        if (button && !qobject_cast<TButton*>(QApplication::focusWidget()))
+            button->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 bool TForm::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     if (IsFrameExtentsChange(eventType, message, internalWinId())) FitOuterSizeLater();
+    // A window manager may bend the size asked for when it takes the window on (to Qt's resize
+    // steps, say): the fit after mapping asks again.
+    if (IsMapped(eventType, message, internalWinId())) {
+        mapped_ = true;
+        FitOuterSizeLater();
+    }
     return QMainWindow::nativeEvent(eventType, message, result);
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <memory>
@@ -81,9 +82,15 @@ protected:
 
 private:
     void UpdateScrollRange();
-    // The frame around the window as far as it is known: announced by the window manager, or
-    // none when no window manager runs, or as the platform reports it.
+    // The frame around the window in device pixels as far as it is known: announced by the
+    // window manager, or none when no window manager runs, or as the platform reports it.
     std::optional<QMargins> KnownFrame() const;
+    // The outer size to keep, in device pixels: the design's, scaled, or the one given by hand.
+    QSize OuterDeviceSize() const;
+    // The client area's size in device pixels, as the window system has it.
+    QSize ClientDeviceSize() const;
+    // Gives the client area this size, and this place when one is given, in device pixels.
+    void PlaceClient(const std::optional<QPoint>& position, const QSize& size);
     // Gives the client the outer size less the frame, once the frame is known.
     void FitOuterSize();
     void FitOuterSizeLater();
@@ -94,10 +101,22 @@ private:
     QWidget* client_;
     std::vector<TImageArea*> imageAreas_;
     TButton* firstInTabOrder_ = nullptr;
-    QPoint outerPosition_;
-    QSize outerSize_;
+    // The button that had the keyboard last, given it back when the window is active again.
+    QPointer<TButton> lastFocusedButton_;
+    // The outer rectangle in logical pixels, as the window was given it.
+    QRect outer_;
+    // The outer size in device pixels once the user has given the window a size by hand.
+    std::optional<QSize> outerByHand_;
+    // The client size last asked for, in device pixels.
+    std::optional<QSize> requestedClient_;
     // The frame announced before the window was first mapped (none without a window manager).
     std::optional<QMargins> announcedFrame_;
+    // The window manager was asked for the frame (only once: one that stays silent stays so).
+    bool frameAsked_ = false;
+    // The window has been mapped; then it has had its outer size on screen: from then on a size
+    // the window system gives is one the user gave.
+    bool mapped_ = false;
+    bool sizeSettled_ = false;
     bool fitting_ = false;
     bool doubleBuffered_ = false;
 };
