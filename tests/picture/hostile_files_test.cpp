@@ -29,6 +29,23 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Every picture of the corpora that a kind of picture reads, by the extension.
+std::vector<fs::path> CorpusFiles() {
+    std::vector<fs::path> files;
+    for (const char* dir : {"bmpsuite", "libjpeg-turbo", "metafiles"}) {
+        const fs::path root = fs::path(VESPLIN_CORPUS_DIR) / dir;
+        if (!fs::exists(root)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string ext = FileExtension(entry.path().string());
+            if (entry.is_regular_file() && entry.path().parent_path().filename() != "reference" &&
+                FindFileFormat(ext))
+                files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 class HostileFilesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -54,7 +71,9 @@ std::string Outcome(const std::function<void(TGraphic&)>& load, const std::strin
 TEST_F(HostileFilesTest, LoadingAFileEndsAsLoadingItsBytes) {
     const fs::path dir = fs::temp_directory_path() / ("vesplin-hostile-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    for (const fs::path& path : CorpusFiles()) {
+    const std::vector<fs::path> files = CorpusFiles();
+    ASSERT_GT(files.size(), 100u) << "the corpus is missing at " << VESPLIN_CORPUS_DIR;
+    for (const fs::path& path : files) {
         SCOPED_TRACE(path.string());
         const std::vector<uint8_t> whole = ReadAll(path);
         const std::string extension = FileExtension(path.string());
