@@ -428,7 +428,7 @@ DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable
             uint8_t* out = visible > 0 ? rowAt() : nullptr;
             for (int i = 0; i < visible; ++i) {
                 const uint32_t index = rle4 ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
-                put(out + 4 * i, index);
+                put(out + 4 * size_t(i), index);
             }
             x += count;
             continue;
@@ -459,7 +459,7 @@ DecodeResult DecodeRleRows(ByteReader& in, const InfoHeader& h, const ColorTable
                 for (int i = 0; i < visible; ++i) {
                     const uint32_t index =
                         rle4 ? (i % 2 == 0 ? data[i / 2] >> 4 : data[i / 2] & 0x0F) : data[i];
-                    put(out + 4 * i, index);
+                    put(out + 4 * size_t(i), index);
                 }
                 x += value;
                 break;

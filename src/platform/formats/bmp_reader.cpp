@@ -97,9 +97,9 @@ void FillWithFirstEntry(const RowTarget& target, int width, int height, const di
     for (int y = 0; y < height; ++y) {
         uint8_t* row = target.Row(y);
         for (int x = 0; x < width; ++x) {
-            row[4 * x] = c.b;
-            row[4 * x + 1] = c.g;
-            row[4 * x + 2] = c.r;
+            row[4 * size_t(x)] = c.b;
+            row[4 * size_t(x) + 1] = c.g;
+            row[4 * size_t(x) + 2] = c.r;
             row[4 * x + 3] = 0xFF;
         }
     }

@@ -45,8 +45,8 @@ QTransform DeviceContext::LogicalToOutput() const {
             break;
         case MM_ISOTROPIC:
         case MM_ANISOTROPIC: {
-            const double wx = s.windowExt.width() ? s.windowExt.width() : 1;
-            const double wy = s.windowExt.height() ? s.windowExt.height() : 1;
+            const double wx = s.windowExt.width() != 0 ? s.windowExt.width() : 1;
+            const double wy = s.windowExt.height() != 0 ? s.windowExt.height() : 1;
             sx = s.viewportExt.width() / wx;
             sy = s.viewportExt.height() / wy;
             if (s.mapMode == MM_ISOTROPIC) {
@@ -114,20 +114,20 @@ bool DeviceContext::Restore(int level) {
 }
 
 void DeviceContext::SelectObject(const GdiObject& object) {
-    if (auto* pen = std::get_if<LogPen>(&object))
+    if (const auto* pen = std::get_if<LogPen>(&object))
         state_.pen = *pen;
-    else if (auto* brush = std::get_if<LogBrush>(&object))
+    else if (const auto* brush = std::get_if<LogBrush>(&object))
         state_.brush = *brush;
-    else if (auto* font = std::get_if<LogFont>(&object))
+    else if (const auto* font = std::get_if<LogFont>(&object))
         state_.font = *font;
-    else if (auto* region = std::get_if<Region>(&object))
+    else if (const auto* region = std::get_if<Region>(&object))
         SelectClip(region->shape, RGN_COPY);
 }
 
 bool DeviceContext::SelectStock(uint32_t number) {
     const GdiObject stock = MakeStockObject(number);
     if (std::holds_alternative<std::monostate>(stock)) return false;
-    if (auto* palette = std::get_if<LogPalette>(&stock))
+    if (const auto* palette = std::get_if<LogPalette>(&stock))
         state_.palette = palette->colors;
     else
         SelectObject(stock);

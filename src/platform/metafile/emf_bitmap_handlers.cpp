@@ -47,8 +47,8 @@ std::vector<bool> ReadMask(const EmfRecord& rec, EmfContext& c, uint32_t offBmi,
     if (h.U16() == 1 && (core || headerSize >= 40)) {
         const size_t entry = core ? 3 : 4;
         if (info.size() >= headerSize + 2 * entry) {
-            std::fill_n(info.begin() + headerSize, entry, uint8_t(0));
-            std::fill_n(info.begin() + headerSize + entry, 3, uint8_t(0xFF));
+            std::fill_n(info.begin() + ptrdiff_t(headerSize), entry, uint8_t(0));
+            std::fill_n(info.begin() + ptrdiff_t(headerSize + entry), 3, uint8_t(0xFF));
         }
     }
     const QImage mask = DecodeDib(info, rec.Range(offBits, cbBits));
@@ -185,7 +185,7 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
     }
     if (rec.type == EMR_ALPHABLEND) {
         // The constant alpha scales the whole bitmap; composed with "source over".
-        const int constant = (rop >> 16) & 0xFF;
+        const int constant = int((rop >> 16) & 0xFF);
         if (!alpha) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (constant < 255) {
             QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
@@ -198,7 +198,7 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
         }
     } else {
         // Pixels of the transparent colour are left out.
-        const QRgb key = qRgb(rop & 0xFF, (rop >> 8) & 0xFF, (rop >> 16) & 0xFF);
+        const QRgb key = qRgb(int(rop & 0xFF), int((rop >> 8) & 0xFF), int((rop >> 16) & 0xFF));
         image = image.convertToFormat(QImage::Format_ARGB32);
         for (int row = 0; row < image.height(); ++row) {
             auto* p = reinterpret_cast<QRgb*>(image.scanLine(row));
@@ -311,7 +311,7 @@ void GradientFill(const EmfRecord& rec, EmfContext& c) {
         each.color = QColor(red, green, blue);
     }
     const uint32_t per = mode == 2 ? 3 : 2;  // GRADIENT_FILL_TRIANGLE
-    if (shapes > r.Remaining() / (4 * per)) throw EReadError();
+    if (shapes > r.Remaining() / (size_t{4} * per)) throw EReadError();
     c.Spend(uint64_t(vertices) + shapes);
     for (uint32_t i = 0; i < shapes; ++i) {
         uint32_t index[3] = {0, 0, 0};

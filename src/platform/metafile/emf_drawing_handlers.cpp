@@ -255,31 +255,31 @@ void AngleArc(const EmfRecord& rec, EmfContext& c) {
     c.dc.AngleArc(centre, radius, start, sweep);
 }
 
-void BeginPath(const EmfRecord&, EmfContext& c) {
+void BeginPath(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.BeginPath();
 }
 
-void EndPath(const EmfRecord&, EmfContext& c) {
+void EndPath(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.EndPath();
 }
 
-void AbortPath(const EmfRecord&, EmfContext& c) {
+void AbortPath(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.AbortPath();
 }
 
-void CloseFigure(const EmfRecord&, EmfContext& c) {
+void CloseFigure(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.CloseFigure();
 }
 
-void FillPath(const EmfRecord&, EmfContext& c) {
+void FillPath(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.FillPath();
 }
 
-void StrokePath(const EmfRecord&, EmfContext& c) {
+void StrokePath(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.StrokePath();
 }
 
-void StrokeAndFillPath(const EmfRecord&, EmfContext& c) {
+void StrokeAndFillPath(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.StrokeAndFillPath();
 }
 
@@ -288,9 +288,9 @@ void SelectClipPath(const EmfRecord& rec, EmfContext& c) {
 }
 
 // Curves are drawn as curves anyway.
-void FlattenPath(const EmfRecord&, EmfContext&) {}
+void FlattenPath(const EmfRecord& /*rec*/, EmfContext& /*c*/) {}
 
-void WidenPath(const EmfRecord&, EmfContext& c) {
+void WidenPath(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.WidenPath();
 }
 

@@ -64,9 +64,9 @@ void ScaleExtent(const EmfRecord& rec, QSizeF& extent) {
 }
 
 // The header was read before playing; as a record it changes nothing.
-void Header(const EmfRecord&, EmfContext&) {}
+void Header(const EmfRecord& /*rec*/, EmfContext& /*c*/) {}
 
-void Eof(const EmfRecord&, EmfContext& c) {
+void Eof(const EmfRecord& /*rec*/, EmfContext& c) {
     c.ended = true;
 }
 
@@ -140,7 +140,7 @@ void SetMiterLimit(const EmfRecord& rec, EmfContext& c) {
     if (std::isfinite(limit) && limit >= 1 && limit < 1e4) c.dc.State().miterLimit = limit;
 }
 
-void SaveDC(const EmfRecord&, EmfContext& c) {
+void SaveDC(const EmfRecord& /*rec*/, EmfContext& c) {
     c.dc.Save();
 }
 

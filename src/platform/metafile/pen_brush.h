@@ -19,10 +19,10 @@ struct BrushSetting {
     bool opaque = false;
 };
 
-OutputBrush TranslateBrush(const LogBrush& brush, const BrushSetting& setting);
+OutputBrush TranslateBrush(const LogBrush& lb, const BrushSetting& setting);
 
 // `logicalToOutput` maps the pen's width and user dashes; `miterLimit` is the state's.
-OutputPen TranslatePen(const LogPen& pen, const QTransform& logicalToOutput, double miterLimit,
+OutputPen TranslatePen(const LogPen& lp, const QTransform& logicalToOutput, double miterLimit,
                        const BrushSetting& setting);
 
 inline OutputBrush SolidBrush(QColor color) {

@@ -11,6 +11,12 @@
 
 namespace metafile {
 namespace {
+
+// iconv_open's failure is the handle (iconv_t)-1.
+bool Opened(iconv_t cd) {
+    return reinterpret_cast<intptr_t>(cd) != -1;
+}
+
 constexpr char16_t kCp1250[128] = {
     0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021, 0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A,
     0x0164, 0x017D, 0x0179, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
@@ -146,7 +152,7 @@ UpperTable ReadUpperHalf(const char* page) {
     UpperTable table;
     table.fill(0xFFFD);
     const iconv_t cd = iconv_open("UTF-32LE", page);
-    if (cd == iconv_t(-1)) return table;
+    if (!Opened(cd)) return table;
     for (int b = 0x80; b <= 0xFF; ++b) {
         char byte = char(b);
         char* in = &byte;
@@ -241,7 +247,7 @@ std::vector<double> DecodedText::Advances(const std::vector<double>& perByte) co
 DecodedText DecodeTextWithSpans(std::span<const uint8_t> bytes, uint8_t charSet) {
     if (const char* page = DoubleBytePage(charSet)) {
         const iconv_t cd = iconv_open("UTF-32LE", page);
-        if (cd != iconv_t(-1)) {
+        if (Opened(cd)) {
             DecodedText out = DecodeWithIconv(bytes, cd);
             iconv_close(cd);
             return out;

@@ -141,7 +141,7 @@ void CreateRegion(const WmfRecord& rec, WmfContext& c) {
 }
 
 // Old-style pattern brushes (a device-dependent bitmap) only hold their slot; they paint grey.
-void CreatePatternBrush(const WmfRecord&, WmfContext& c) {
+void CreatePatternBrush(const WmfRecord& /*rec*/, WmfContext& c) {
     Add(c, LogBrush{OutputBrush::Solid, Qt::gray, 0, {}});
 }
 

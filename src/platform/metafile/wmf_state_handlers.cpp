@@ -21,11 +21,11 @@ void ScaleWindowExt(const WmfRecord& rec, WmfContext& c) {
     e = QSizeF(e.width() * xNum / xDen, e.height() * yNum / yDen);
 }
 
-void Eof(const WmfRecord&, WmfContext& c) {
+void Eof(const WmfRecord& /*rec*/, WmfContext& c) {
     c.ended = true;
 }
 
-void SaveDC(const WmfRecord&, WmfContext& c) {
+void SaveDC(const WmfRecord& /*rec*/, WmfContext& c) {
     c.dc.Save();
 }
 

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -26,26 +28,18 @@ uint64_t MeasuredMemoryBytes() {
 // The kernel's estimate of the memory that can be had without swapping, from /proc/meminfo;
 // physical memory where it cannot be read.
 uint64_t AvailableMemoryBytes() {
-    uint64_t bytes = 0;
-    bool found = false;
-    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
-        char line[256];
-        unsigned long long kib = 0;
-        while (std::fgets(line, sizeof line, meminfo)) {
-            if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
-                bytes = uint64_t(kib) * 1024;
-                found = true;
-                break;
-            }
-        }
-        std::fclose(meminfo);
+    std::ifstream meminfo("/proc/meminfo");
+    const std::string field = "MemAvailable:";
+    for (std::string line; std::getline(meminfo, line);) {
+        if (line.compare(0, field.size(), field) != 0) continue;
+        char* end = nullptr;
+        const unsigned long long kib = std::strtoull(line.c_str() + field.size(), &end, 10);
+        if (end != line.c_str() + field.size()) return uint64_t(kib) * 1024;
+        break;
     }
-    if (!found) {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long pageSize = sysconf(_SC_PAGE_SIZE);
-        bytes = (pages > 0 && pageSize > 0) ? uint64_t(pages) * uint64_t(pageSize) : 0;
-    }
-    return bytes;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    return (pages > 0 && pageSize > 0) ? uint64_t(pages) * uint64_t(pageSize) : 0;
 }
 
 // The address space this process may still map under RLIMIT_AS (unbounded when none is set).
@@ -54,12 +48,9 @@ uint64_t AddressSpaceLeftBytes() {
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return std::numeric_limits<uint64_t>::max();
     uint64_t used = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-        unsigned long long pages = 0;
-        if (std::fscanf(statm, "%llu", &pages) == 1)
-            used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
-        std::fclose(statm);
-    }
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    if (statm >> pages) used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
     return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 

@@ -195,7 +195,7 @@ namespace {
 // See FollowWindowPlaces. Events reach the filter before the toolkit handles them.
 class PlaceFollower : public QAbstractNativeEventFilter {
 public:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
         if (eventType != "xcb_generic_event_t" || !message) return false;
         xcb_connection_t* c = Connection();
         if (!c) return false;
@@ -250,9 +250,9 @@ public:
 
 private:
     static bool Ours(xcb_window_t id) {
-        for (QWindow* window : QGuiApplication::topLevelWindows())
-            if (window->handle() && window->winId() == WId(id)) return true;
-        return false;
+        return std::ranges::any_of(QGuiApplication::topLevelWindows(), [id](const QWindow* window) {
+            return window->handle() && window->winId() == WId(id);
+        });
     }
 
     // Reads the window's place on the screen and, when the toolkit was last told another one
