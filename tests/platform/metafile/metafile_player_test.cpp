@@ -11,9 +11,9 @@
 #include "platform/graphics/metafile.h"
 #include "platform/metafile/device_context.h"
 #include "platform/metafile/metafile_reader.h"
-#include "platform/metafile_support/metafile_builder.h"
-#include "platform/metafile_support/recording_canvas.h"
-#include "platform/metafile_support/render.h"
+#include "platform/metafile/support/metafile_builder.h"
+#include "platform/metafile/support/recording_canvas.h"
+#include "platform/metafile/support/render.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
 #include "platform/metafile/metafile_reader.h"
-#include "platform/metafile_support/recording_canvas.h"
+#include "platform/metafile/support/recording_canvas.h"
 
 namespace {
 

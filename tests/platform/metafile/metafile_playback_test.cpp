@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "platform/metafile_support/metafile_builder.h"
-#include "platform/metafile_support/render.h"
+#include "platform/metafile/support/metafile_builder.h"
+#include "platform/metafile/support/render.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/metafile/metafile_reader.h"
 #include "platform/metafile/text_encoding.h"
-#include "platform/metafile_support/metafile_builder.h"
-#include "platform/metafile_support/recording_canvas.h"
+#include "platform/metafile/support/metafile_builder.h"
+#include "platform/metafile/support/recording_canvas.h"
 
 namespace {
 
