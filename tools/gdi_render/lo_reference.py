@@ -5,7 +5,6 @@ cannot be the system's player under Wine (see README.md):
 writes OUT_DIR/NAME_EXT.lo.png per file. Each metafile is embedded as the only picture of a flat
 drawing whose page has exactly the metafile's size, exported as PNG at 96 pixels per inch (as
 tests/data/metafile_drawings/make_files.py does). Needs soffice."""
-import importlib.util
 import os
 import shutil
 import subprocess
@@ -13,10 +12,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "drawings", os.path.join(HERE, "..", "..", "tests", "data", "metafile_drawings", "make_files.py"))
-drawings = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(drawings)
+# The page-sized embedding is the one our own drawings' references use.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "data", "metafile_drawings"))
+import make_files as drawings  # noqa: E402
 
 
 def main():
