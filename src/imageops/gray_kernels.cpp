@@ -276,7 +276,7 @@ VESPLIN_VNNI_TARGET inline void VnniPart(uint8_t* p, size_t count) {
     _mm512_mask_storeu_epi8(p, mask, _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
 }
 
-constexpr size_t kPrefetchAhead = size_t{16} * 192;
+constexpr size_t kPrefetchFar = size_t{16} * 192, kPrefetchNear = size_t{3} * 192;
 
 VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
     size_t i = 0;
@@ -294,10 +294,14 @@ VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
     for (; i + 64 <= pixels; i += 64) {
         uint8_t* p = row + 3 * i;
         // With so little work per byte, the loads alone do not keep enough cache lines coming
-        // from a slower level: the lines 16 steps ahead are asked for now (a prefetch past the
-        // row's end is harmless, it never faults). Worth about a tenth at 64 megapixels.
-        for (size_t line = 0; line < 3; ++line)
-            _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead + 64 * line), _MM_HINT_T0);
+        // from a slower level. Two prefetches per line: into the second-level cache 16 steps
+        // ahead, and from there into the first 3 steps ahead (a prefetch past the row's end is
+        // harmless, it never faults). Together worth about a third at 64 megapixels; the first
+        // alone pulled lines into the small first-level cache too early and gained half that.
+        for (size_t line = 0; line < 3; ++line) {
+            _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchFar + 64 * line), _MM_HINT_T1);
+            _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchNear + 64 * line), _MM_HINT_T0);
+        }
         const __m512i a = _mm512_load_si512(p), b = _mm512_load_si512(p + 64), c = _mm512_load_si512(p + 128);
         const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(slots0, a));
         const __m512i s1 = GraySlotsVnni(_mm512_permutex2var_epi8(a, slots1, b));
