@@ -28,11 +28,16 @@ void ConvertToGray(TImage& image) {
         throw EOutOfMemory();
     }
 
-    // One pass: each row turns grey right after the change to 24 bits has packed it, while its
-    // bytes are still in cache. Every row address is taken before that row's pixels change.
-    const gray::RowKernel kernel = gray::BestKernel();
-    bitmap.SetPixelFormat(pf24bit, [&](uint8_t* row) {
-        rows.push_back(row);  // within the reserved room: no allocation, no failure
-        kernel(row, size_t(width));
-    });
+    // One pass: each row turns grey as the change to 24 bits packs it, or, when the pixels
+    // already have 3 bytes, right after it is handed over.
+    const gray::Kernel& kernel = gray::BestKernel();
+    if (bitmap.PixelFormat() == pf24bit) {
+        bitmap.SetPixelFormat(pf24bit, [&](uint8_t* row) {
+            rows.push_back(row);  // within the reserved room: no allocation, no failure
+            kernel.run(row, size_t(width));
+        });
+    } else {
+        bitmap.SetPixelFormat(
+            pf24bit, [&](uint8_t* row) { rows.push_back(row); }, kernel.pack);
+    }
 }

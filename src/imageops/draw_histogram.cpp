@@ -1,5 +1,6 @@
 #include "imageops/draw_histogram.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -9,10 +10,14 @@
 #include "platform/controls/image.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/row_kernels.h"
 
 namespace {
 
 using Counts = std::array<int32_t, 256>;
+
+// Pixels packed and counted at a time (1 KiB of 4-byte pixels).
+constexpr size_t kPiecePixels = 256;
 
 int32_t Maximum(const Counts& counts) {
     int32_t maximum = 0;
@@ -34,9 +39,22 @@ void DrawHistogram(TImage& source, TCanvas& canvas) {
     const int width = bitmap.Width();
     const int height = bitmap.Height();
 
-    // Each row is counted as soon as the switch to 24 bits has packed it, while it is in cache.
     histogram::ChannelCounter counter(histogram::MethodFor(uint64_t(width) * uint64_t(height)));
-    bitmap.SetPixelFormat(pf24bit, [&](const uint8_t* row) { counter.AddRow(row, size_t(width)); });
+    if (bitmap.PixelFormat() == pf24bit) {
+        bitmap.SetPixelFormat(pf24bit, [&](const uint8_t* row) { counter.AddRow(row, size_t(width)); });
+    } else {
+        // Counted as the switch to 24 bits packs each row, a piece at a time while the piece is
+        // in the first-level cache. Counting is bound by arithmetic and packing by memory: in
+        // pieces this small the packing's wait for the next lines overlaps the counting.
+        const pixel_rows::Convert pack = pixel_rows::Best().pack;
+        bitmap.SetPixelFormat(pf24bit, {}, [&](const uint8_t* src, uint8_t* dst, size_t pixels) {
+            for (size_t x = 0; x < pixels; x += kPiecePixels) {
+                const size_t piece = std::min(kPiecePixels, pixels - x);
+                pack(src + 4 * x, dst + 3 * x, piece);
+                counter.AddRow(dst + 3 * x, piece);
+            }
+        });
+    }
     const histogram::ChannelCounts counts = counter.Result();
 
     // Red, then green, then blue on top. Each scale is divided before its pen colour is set,

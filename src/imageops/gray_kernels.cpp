@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/graphics/row_kernels.h"
+
 namespace gray {
 namespace {
 
@@ -256,6 +258,14 @@ alignas(64) constexpr ByteTable kOut1 = GreyBytes(64, 16);   // pixels 21-42, of
 alignas(64) constexpr ByteTable kOut2 = GreyBytes(128, 32);  // pixels 42-63, of slots 32-63
 alignas(64) constexpr ByteTable kOutOne = GreyBytesOfOne();
 
+// The permute that makes the 16 slots of 16 4-byte pixels (B, G, R, unused) in one register.
+constexpr ByteTable SlotsOfWidePixels() {
+    ByteTable t{};
+    for (int j = 0; j < 64; ++j) t[size_t(j)] = uint8_t(4 * (j / 4) + kSlotByte[j % 4]);
+    return t;
+}
+alignas(64) constexpr ByteTable kWideSlots = SlotsOfWidePixels();
+
 #define VESPLIN_VNNI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
 
 VESPLIN_VNNI_TARGET inline __m512i Table(const ByteTable& t) {
@@ -314,16 +324,60 @@ VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
     for (; i < pixels; i += 16) VnniPart(row + 3 * i, std::min<size_t>(16, pixels - i));
 }
 
+// The mask of the lowest `bits` bytes of a register, up to all 64.
+inline __mmask64 LowBytes(size_t bits) {
+    return bits >= 64 ? ~__mmask64{0} : (__mmask64{1} << bits) - 1;
+}
+
+// Up to 16 4-byte pixels (`count`) at `src` to grey 3-byte pixels at `dst`, masked.
+VESPLIN_VNNI_TARGET inline void VnniPackPart(const uint8_t* src, uint8_t* dst, size_t count) {
+    const __m512i slots =
+        _mm512_permutexvar_epi8(Table(kWideSlots), _mm512_maskz_loadu_epi8(LowBytes(4 * count), src));
+    _mm512_mask_storeu_epi8(dst, LowBytes(3 * count),
+                            _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
+}
+
+VESPLIN_VNNI_TARGET void Avx512VnniPackRow(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    const __m512i wide = Table(kWideSlots), out0 = Table(kOut0), out1 = Table(kOut1), out2 = Table(kOut2);
+    size_t i = 0;
+    // 64 pixels per step: four loads of 16 pixels each, four slot vectors, three stores. All
+    // four loads come before the stores, which end at or before the next step's first source
+    // byte when `dst` lies at or before `src`.
+    for (; i + 64 <= pixels; i += 64) {
+        const uint8_t* in = src + 4 * i;
+        for (size_t line = 0; line < 256; line += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(in + 16 * 256 + line), _MM_HINT_T1);
+            _mm_prefetch(reinterpret_cast<const char*>(in + 3 * 256 + line), _MM_HINT_T0);
+        }
+        const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in)));
+        const __m512i s1 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 64)));
+        const __m512i s2 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 128)));
+        const __m512i s3 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 192)));
+        uint8_t* out = dst + 3 * i;
+        _mm512_storeu_si512(out, _mm512_permutex2var_epi8(s0, out0, s1));
+        _mm512_storeu_si512(out + 64, _mm512_permutex2var_epi8(s1, out1, s2));
+        _mm512_storeu_si512(out + 128, _mm512_permutex2var_epi8(s2, out2, s3));
+    }
+    for (; i < pixels; i += 16) VnniPackPart(src + 4 * i, dst + 3 * i, std::min<size_t>(16, pixels - i));
+}
+
+// The packing form of any row kernel: the plain change to 3-byte pixels, then the kernel.
+template <RowKernel run>
+void PackThenRun(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    pixel_rows::Best().pack(src, dst, pixels);
+    run(dst, pixels);
+}
+
 std::vector<Kernel> DetectKernels() {
     std::vector<Kernel> kernels;
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
-        kernels.push_back({"avx512vnni", Avx512VnniRow});
+        kernels.push_back({"avx512vnni", Avx512VnniRow, Avx512VnniPackRow});
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-        kernels.push_back({"avx512bw", Avx512Row});
-    if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", Avx2Row});
-    kernels.push_back({"plain", PlainRow});
+        kernels.push_back({"avx512bw", Avx512Row, PackThenRun<Avx512Row>});
+    if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", Avx2Row, PackThenRun<Avx2Row>});
+    kernels.push_back({"plain", PlainRow, PackThenRun<PlainRow>});
     return kernels;
 }
 
@@ -334,8 +388,8 @@ const std::vector<Kernel>& AvailableKernels() {
     return kernels;
 }
 
-RowKernel BestKernel() {
-    static const RowKernel best = AvailableKernels().front().run;
+const Kernel& BestKernel() {
+    static const Kernel& best = AvailableKernels().front();
     return best;
 }
 

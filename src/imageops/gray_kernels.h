@@ -33,16 +33,21 @@ inline uint8_t GrayOf(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 using RowKernel = void (*)(uint8_t* row, size_t pixels);
+// The same from 4-byte pixels (blue, green, red, unused) at `src` to 3-byte grey pixels at
+// `dst`, which may lie at or before `src` in the same buffer: a row changing to 3-byte pixels
+// in place turns grey in the same pass. Reads only the source pixels, writes only the target's.
+using PackingKernel = void (*)(const uint8_t* src, uint8_t* dst, size_t pixels);  // a pixel_rows::Convert
 
 struct Kernel {
     const char* name;
     RowKernel run;
+    PackingKernel pack;
 };
 
 // Every kernel this CPU can run, the fastest first; the plain one is always there, last.
 const std::vector<Kernel>& AvailableKernels();
 
 // The kernel ConvertToGray uses: the first of AvailableKernels(), chosen once.
-RowKernel BestKernel();
+const Kernel& BestKernel();
 
 }  // namespace gray

@@ -109,65 +109,87 @@ TEST(GrayArithmetic, ExtendedFormulaHasTheKnownWholeNumberCasesAndDoubleDiffers)
     EXPECT_EQ(DoubleGray(255, 255, 255), 255);
 }
 
-// Every kernel this machine runs, over all 16,777,216 pixels, against the extended reference:
-// once in whole rows, so that every pixel passes through each kernel's widest step, and once
-// with the rows cut into pieces of 1 to 37 pixels, so that every tail length runs.
+// Every kernel this machine runs, over all 16,777,216 pixels, against the extended reference,
+// in each of its two forms: on 3-byte pixels in place, and from 4-byte pixels (the unused byte
+// varying) packed in place into 3-byte ones. Each form runs once in whole rows, so that every
+// pixel passes through the widest step, and once with the rows cut into pieces of 1 to 37
+// pixels, so that every tail length runs.
 class GrayKernelTest : public ::testing::TestWithParam<gray::Kernel> {};
 
 TEST_P(GrayKernelTest, MatchesTheExtendedReferenceForEveryPixel) {
     const auto& ref = ReferenceTable();
-    std::vector<uint8_t> row(3 * 65536);
-    for (bool pieces : {false, true})
-        for (int r = 0; r < 256; ++r) {
-            for (size_t i = 0; i < 65536; ++i) {
-                row[3 * i] = uint8_t(i);           // blue
-                row[3 * i + 1] = uint8_t(i >> 8);  // green
-                row[3 * i + 2] = uint8_t(r);
-            }
-            if (pieces) {
-                for (size_t start = 0, piece = 1; start < 65536; start += piece, piece = piece % 37 + 1) {
-                    piece = std::min(piece, 65536 - start);
-                    GetParam().run(row.data() + 3 * start, piece);
+    std::vector<uint8_t> row(4 * 65536);
+    for (bool packing : {false, true})
+        for (bool pieces : {false, true})
+            for (int r = 0; r < 256; ++r) {
+                const size_t bytes = packing ? 4 : 3;
+                for (size_t i = 0; i < 65536; ++i) {
+                    row[bytes * i] = uint8_t(i);           // blue
+                    row[bytes * i + 1] = uint8_t(i >> 8);  // green
+                    row[bytes * i + 2] = uint8_t(r);
+                    if (packing) row[bytes * i + 3] = uint8_t(i * 37 + r);
                 }
-            } else {
-                GetParam().run(row.data(), 65536);
-            }
-            size_t wrong = 0;
-            for (size_t i = 0; i < 65536; ++i) {
-                const uint8_t want = ref[(size_t(r) << 16) | i];
-                if (row[3 * i] != want || row[3 * i + 1] != want || row[3 * i + 2] != want) {
-                    if (++wrong <= 5)
-                        ADD_FAILURE() << GetParam().name << (pieces ? " in pieces" : " in whole rows")
-                                      << ": R " << r << " G " << (i >> 8) << " B " << (i & 255) << " gives "
-                                      << int(row[3 * i]) << ", want " << int(want);
+                const auto convert = [&](size_t start, size_t count) {
+                    if (packing)
+                        GetParam().pack(row.data() + 4 * start, row.data() + 3 * start, count);
+                    else
+                        GetParam().run(row.data() + 3 * start, count);
+                };
+                if (pieces) {
+                    for (size_t start = 0, piece = 1; start < 65536; start += piece, piece = piece % 37 + 1) {
+                        piece = std::min(piece, 65536 - start);
+                        convert(start, piece);
+                    }
+                } else {
+                    convert(0, 65536);
                 }
+                size_t wrong = 0;
+                for (size_t i = 0; i < 65536; ++i) {
+                    const uint8_t want = ref[(size_t(r) << 16) | i];
+                    if (row[3 * i] != want || row[3 * i + 1] != want || row[3 * i + 2] != want) {
+                        if (++wrong <= 5)
+                            ADD_FAILURE() << GetParam().name << (packing ? " packing" : " in place")
+                                          << (pieces ? " in pieces" : " in whole rows") << ": R " << r
+                                          << " G " << (i >> 8) << " B " << (i & 255) << " gives "
+                                          << int(row[3 * i]) << ", want " << int(want);
+                    }
+                }
+                ASSERT_EQ(wrong, 0u) << "red " << r;
             }
-            ASSERT_EQ(wrong, 0u) << "red " << r;
-        }
 }
 
-// Each row length up to a few vector steps, in a buffer exactly that long (a sanitizer build
-// reports any read past it) followed by guard bytes in a second check.
+// Each row length up to a few vector steps, in buffers exactly that long (a sanitizer build
+// reports any access past them) followed by guard bytes in a second check; in place, and
+// packing from 4-byte pixels into a buffer of its own.
 TEST_P(GrayKernelTest, TouchesNoByteAfterTheLastPixel) {
     std::mt19937 random(7);
-    for (size_t pixels = 0; pixels <= 100; ++pixels) {
+    for (size_t pixels = 0; pixels <= 140; ++pixels) {
+        std::vector<uint8_t> wide(4 * pixels);
+        for (auto& byte : wide) byte = uint8_t(random());
         std::vector<uint8_t> exact(3 * pixels);
-        for (auto& byte : exact) byte = uint8_t(random());
+        for (size_t i = 0; i < pixels; ++i) std::copy_n(&wide[4 * i], 3, &exact[3 * i]);
         std::vector<uint8_t> guarded = exact;
         guarded.insert(guarded.end(), 64, 0xA5);
         const std::vector<uint8_t> before = exact;
+        std::vector<uint8_t> packed(3 * pixels);
+        std::vector<uint8_t> packedGuarded(3 * pixels + 64, 0xA5);
 
         GetParam().run(exact.data(), pixels);
         GetParam().run(guarded.data(), pixels);
+        GetParam().pack(wide.data(), packed.data(), pixels);
+        GetParam().pack(wide.data(), packedGuarded.data(), pixels);
 
         for (size_t i = 0; i < pixels; ++i) {
             const uint8_t want = uint8_t(ExtendedGray(before[3 * i + 2], before[3 * i + 1], before[3 * i]));
-            ASSERT_EQ(exact[3 * i], want) << pixels << " pixels, pixel " << i;
-            ASSERT_EQ(exact[3 * i + 1], want);
-            ASSERT_EQ(exact[3 * i + 2], want);
+            for (size_t c = 0; c < 3; ++c) {
+                ASSERT_EQ(exact[3 * i + c], want) << pixels << " pixels, pixel " << i;
+                ASSERT_EQ(packed[3 * i + c], want) << pixels << " pixels packed, pixel " << i;
+            }
         }
-        for (size_t i = 3 * pixels; i < guarded.size(); ++i)
+        for (size_t i = 3 * pixels; i < guarded.size(); ++i) {
             ASSERT_EQ(guarded[i], 0xA5) << pixels << " pixels";
+            ASSERT_EQ(packedGuarded[i], 0xA5) << pixels << " pixels packed";
+        }
     }
 }
 

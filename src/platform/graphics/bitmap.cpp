@@ -6,7 +6,7 @@
 #include "platform/failures/failures.h"
 #include "platform/formats/bmp_reader.h"
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/row_kernels_ssse3.h"
+#include "platform/graphics/row_kernels.h"
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
@@ -54,25 +54,10 @@ namespace {
 // source row and each target pixel at or before its source pixel, so a forward pass never
 // overwrites bytes it has yet to read.
 void Pack32To24InPlace(uint8_t* data, int width, int height, size_t fromStride, size_t toStride,
-                       const TBitmap::RowVisitor& visit) {
+                       const TBitmap::RowPacker& pack, const TBitmap::RowVisitor& visit) {
     for (int y = 0; y < height; ++y) {
-        const uint8_t* src = data + size_t(y) * fromStride;
         uint8_t* dst = data + size_t(y) * toStride;
-        int x = HasSsse3() ? Pack32To24Ssse3(src, dst, width) : 0;
-        // Four pixels at a time: all 16 source bytes are read before the 12 target bytes are
-        // written, and those end at or before the next group's first source byte.
-        for (; x + 4 <= width; x += 4) {
-            uint8_t in[16];
-            std::memcpy(in, src + 4 * size_t(x), 16);
-            const uint8_t out[12] = {in[0], in[1], in[2],  in[4],  in[5],  in[6],
-                                     in[8], in[9], in[10], in[12], in[13], in[14]};
-            std::memcpy(dst + 3 * size_t(x), out, 12);
-        }
-        for (; x < width; ++x) {
-            const uint8_t* from = src + 4 * size_t(x);
-            uint8_t* to = dst + 3 * size_t(x);
-            to[0] = from[0], to[1] = from[1], to[2] = from[2];
-        }
+        pack(data + size_t(y) * fromStride, dst, size_t(width));
         std::memset(dst + 3 * size_t(width), 0, toStride - 3 * size_t(width));
         if (visit) visit(dst);
     }
@@ -82,17 +67,9 @@ void CopyRow(const uint8_t* src, TPixelFormat from, uint8_t* dst, TPixelFormat t
     if (from == to) {
         std::memcpy(dst, src, size_t(count) * size_t(TBitmap::BytesPerPixel(from)));
     } else if (from == pf24bit) {
-        for (int x = HasSsse3() ? Widen24To32Ssse3(src, dst, count) : 0; x < count; ++x) {
-            const uint8_t* from = src + 3 * size_t(x);
-            uint8_t* to = dst + 4 * size_t(x);
-            to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 0xFF;
-        }
+        pixel_rows::Best().widen(src, dst, size_t(count));
     } else {
-        for (int x = HasSsse3() ? Pack32To24Ssse3(src, dst, count) : 0; x < count; ++x) {
-            const uint8_t* from = src + 4 * size_t(x);
-            uint8_t* to = dst + 3 * size_t(x);
-            to[0] = from[0], to[1] = from[1], to[2] = from[2];
-        }
+        pixel_rows::Best().pack(src, dst, size_t(count));
     }
 }
 
@@ -103,6 +80,10 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit) {
+    SetPixelFormat(format, visit, pixel_rows::Best().pack);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit, const RowPacker& pack) {
     if (format == format_) {
         if (visit && !Empty())
             for (int y = 0; y < height_; ++y) visit(ScanLine(y));
@@ -112,7 +93,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format, const RowVisitor& visit) {
     if (!Empty()) {
         FillPendingWhite();
         if (format == pf24bit) {
-            Pack32To24InPlace(pixels_.data(), width_, height_, BytesPerLine(), toStride, visit);
+            Pack32To24InPlace(pixels_.data(), width_, height_, BytesPerLine(), toStride, pack, visit);
             if (!pixels_.Reuse(toStride * size_t(height_))) {
                 // A watched build keeps no slack past the last row: the packed rows move to a
                 // block of their own size.

@@ -44,6 +44,13 @@ public:
     // conversion stopped part-way would leave the rows mixed.
     using RowVisitor = std::function<void(uint8_t* row)>;
     void SetPixelFormat(TPixelFormat format, const RowVisitor& visit);
+    // The same, with the change from 4-byte to 3-byte pixels made by `pack` in place of the
+    // plain copy of each pixel's three colour bytes: called once per row, `pack` must write the
+    // row's 3-byte pixels to `dst` (which lies at or before `src`) and may change their colours
+    // or look at them as it goes; it must not throw. `visit` (may be empty) then sees the row as
+    // `pack` left it. Every other change of format is made as above.
+    using RowPacker = std::function<void(const uint8_t* src, uint8_t* dst, size_t pixels)>;
+    void SetPixelFormat(TPixelFormat format, const RowVisitor& visit, const RowPacker& pack);
 
     static int BytesPerPixel(TPixelFormat format) { return format == pf24bit ? 3 : 4; }
     static size_t RowBytes(int width, TPixelFormat format);
