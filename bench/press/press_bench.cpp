@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,19 +150,24 @@ BENCHMARK(BM_PressHistogram)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_JpegConversion)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainJpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Keeps each run's ns per pixel for the summary, in real time and in CPU time (which leaves out
-// the time other work on the machine takes the core away).
+// Keeps each benchmark's ns per pixel for the summary, in real time and in CPU time (which leaves
+// out the time other work on the machine takes the core away). With --benchmark_repetitions, the
+// fastest repetition: the one least disturbed.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            nsPerPixel[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e6 / kPixels;
-            cpuNsPerPixel[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e6 / kPixels;
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            Keep(nsPerPixel[run.run_name.function_name], run.GetAdjustedRealTime() * 1e6 / kPixels);
+            Keep(cpuNsPerPixel[run.run_name.function_name], run.GetAdjustedCPUTime() * 1e6 / kPixels);
         }
     }
     std::map<std::string, double> nsPerPixel;
     std::map<std::string, double> cpuNsPerPixel;
+
+private:
+    static void Keep(double& fastest, double ns) { fastest = fastest > 0 ? std::min(fastest, ns) : ns; }
 };
 
 long ReadStatusKiB(const char* field) {
