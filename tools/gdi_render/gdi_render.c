@@ -80,7 +80,8 @@ static void CreateExtPen(HANDLETABLE* table, const ENHMETARECORD* record, int ha
     if (record->nSize < 52) return;
     const DWORD ih = d[0], offBmi = d[1], cbBmi = d[2], offBits = d[3], cbBits = d[4];
     const DWORD entries = d[10];
-    if (ih >= (DWORD)handles || entries > (record->nSize - 52) / 4) return;
+    /* index 0 is the metafile itself */
+    if (ih == 0 || ih >= (DWORD)handles || entries > (record->nSize - 52) / 4) return;
     LOGBRUSH brush;
     brush.lbStyle = d[7];
     brush.lbColor = d[8];
@@ -90,7 +91,8 @@ static void CreateExtPen(HANDLETABLE* table, const ENHMETARECORD* record, int ha
         brush.lbStyle = BS_DIBPATTERNPT; /* the bitmap and its bits as one packed DIB */
         brush.lbColor = DIB_RGB_COLORS;
         brush.lbHatch = (ULONG_PTR)((const BYTE*)record + offBmi);
-    } else if (brush.lbStyle == BS_DIBPATTERN || brush.lbStyle == BS_DIBPATTERNPT || brush.lbStyle == BS_PATTERN) {
+    } else if (brush.lbStyle == BS_DIBPATTERN || brush.lbStyle == BS_DIBPATTERNPT ||
+               brush.lbStyle == BS_PATTERN) {
         brush.lbStyle = BS_SOLID;
     }
     HPEN pen = ExtCreatePen(d[5], d[6], &brush, entries, entries ? d + 11 : NULL);
@@ -99,7 +101,8 @@ static void CreateExtPen(HANDLETABLE* table, const ENHMETARECORD* record, int ha
     table->objectHandle[ih] = pen;
 }
 
-static int CALLBACK PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM unused) {
+static int CALLBACK PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles,
+                               LPARAM unused) {
     (void)unused;
     if (record->iType == EMR_EXTCREATEPEN) {
         CreateExtPen(table, record, handles); /* a pen it cannot make is left out, and playing goes on */
