@@ -4,7 +4,7 @@ through the programs Debian ships (see ../README.md, "metafiles/").
 
 Maintainers only; installs nothing. Needs the Debian 12 packages gnuplot-nox and gnuplot-doc,
 fig2dev and xfig-libs, pstoedit (with libEMF), inkscape, libreoffice-draw, -calc, -impress,
--math, python3-uno and libreoffice-dev-doc; for freehep, default-jdk, xvfb,
+-math, python3-uno and libreoffice-dev-doc; for freehep, openjdk-17-jdk-headless, xvfb,
 libfreehep-graphicsio-emf-java (with libfreehep-graphicsio-java, -graphics2d-, -graphicsbase-,
 -io- and -util-java, which it does not pull in), libbatik-java and the packages of its drawings
 (weston, vim-common, libwacom-common). Run from anywhere:
