@@ -55,8 +55,8 @@ public final class SvgToEmf {
     public static void main(String[] args) throws Exception {
         SAXSVGDocumentFactory factory = new SAXSVGDocumentFactory(XMLResourceDescriptor.getXMLParserClassName());
         SVGDocument doc = factory.createSVGDocument(new File(args[0]).toURI().toString());
-        UserAgentAdapter agent = new UserAgentAdapter();
-        BridgeContext context = new BridgeContext(agent, new DocumentLoader(agent));
+        UserAgentAdapter host = new UserAgentAdapter();
+        BridgeContext context = new BridgeContext(host, new DocumentLoader(host));
         context.setDynamicState(BridgeContext.STATIC);
         GraphicsNode node = new GVTBuilder().build(context, doc);
         Dimension2D size = context.getDocumentSize();
