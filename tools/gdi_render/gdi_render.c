@@ -7,10 +7,16 @@
  * EMF (hundredths of a millimetre), or the bounding box of a placeable WMF over its units per
  * inch, each rounded to the nearest pixel (an EMF whose frame is empty takes its inclusive
  * bounds). It is played onto a white 32-bit DIB section of that size:
- *   - an EMF with PlayEnhMetaFile into the rectangle (0, 0, width, height);
+ *   - an EMF with PlayEnhMetaFile's own record player (EnumEnhMetaFile and
+ *     PlayEnhMetaFileRecord) into the rectangle (0, 0, width, height);
  *   - a placeable WMF with its 22-byte header stripped, turned into an EMF by SetWinMetaFileBits
  *     with MM_ANISOTROPIC and extents of (right - left) x 2540 / inch in HIMETRIC, then played
  *     the same way.
+ * Wine's 64-bit player refuses every EMR_EXTCREATEPEN record: it reads the record through the
+ * system's EXTLOGPEN, whose elpHatch is pointer-sized there, so elpNumEntries comes from the bytes
+ * after the record, and ExtCreatePen fails with ERROR_INVALID_PARAMETER; the pen is missing and
+ * whatever pen was selected before draws instead. So this program makes those pens itself, from
+ * the record's 32-bit EXTLOGPEN32 fields, with ExtCreatePen, as the system's player does.
  * Exit codes: 0 written, 1 the file is not a metafile or cannot be read, 2 usage, 3 the system
  * refused the metafile, 4 playing it reported a failure (the picture is still written).
  *
@@ -65,6 +71,44 @@ static int WriteBmp(const char* path, const void* pixels, int width, int height)
     int ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&ih, sizeof ih, 1, f) == 1 &&
              fwrite(pixels, 1, bytes, f) == bytes;
     return fclose(f) == 0 && ok;
+}
+
+/* EMR_EXTCREATEPEN: ihPen, offBmi, cbBmi, offBits, cbBits, then EXTLOGPEN32: elpPenStyle,
+ * elpWidth, elpBrushStyle, elpColor, elpHatch, elpNumEntries, elpStyleEntry[]. */
+static void CreateExtPen(HANDLETABLE* table, const ENHMETARECORD* record, int handles) {
+    const DWORD* d = record->dParm;
+    if (record->nSize < 52) return;
+    const DWORD ih = d[0], offBmi = d[1], cbBmi = d[2], offBits = d[3], cbBits = d[4];
+    const DWORD entries = d[10];
+    /* index 0 is the metafile itself */
+    if (ih == 0 || ih >= (DWORD)handles || entries > (record->nSize - 52) / 4) return;
+    LOGBRUSH brush;
+    brush.lbStyle = d[7];
+    brush.lbColor = d[8];
+    brush.lbHatch = d[9];
+    if ((brush.lbStyle == BS_DIBPATTERN || brush.lbStyle == BS_DIBPATTERNPT) && cbBmi && cbBits &&
+        offBits == offBmi + cbBmi && (unsigned long long)offBits + cbBits <= record->nSize) {
+        brush.lbStyle = BS_DIBPATTERNPT; /* the bitmap and its bits as one packed DIB */
+        brush.lbColor = DIB_RGB_COLORS;
+        brush.lbHatch = (ULONG_PTR)((const BYTE*)record + offBmi);
+    } else if (brush.lbStyle == BS_DIBPATTERN || brush.lbStyle == BS_DIBPATTERNPT ||
+               brush.lbStyle == BS_PATTERN) {
+        brush.lbStyle = BS_SOLID;
+    }
+    HPEN pen = ExtCreatePen(d[5], d[6], &brush, entries, entries ? d + 11 : NULL);
+    if (!pen) return;
+    if (table->objectHandle[ih]) DeleteObject(table->objectHandle[ih]);
+    table->objectHandle[ih] = pen;
+}
+
+static int CALLBACK PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles,
+                               LPARAM unused) {
+    (void)unused;
+    if (record->iType == EMR_EXTCREATEPEN) {
+        CreateExtPen(table, record, handles); /* a pen it cannot make is left out, and playing goes on */
+        return TRUE;
+    }
+    return PlayEnhMetaFileRecord(dc, table, record, (UINT)handles);
 }
 
 int main(int argc, char** argv) {
@@ -126,7 +170,7 @@ int main(int argc, char** argv) {
     HGDIOBJ old = SelectObject(dc, dib);
     memset(pixels, 0xFF, (size_t)width * (size_t)height * 4);
     RECT rect = {0, 0, width, height};
-    const BOOL played = PlayEnhMetaFile(dc, emf, &rect);
+    const BOOL played = EnumEnhMetaFile(dc, emf, PlayRecord, NULL, &rect);
     GdiFlush();
     const int written = WriteBmp(argv[2], pixels, width, height);
     SelectObject(dc, old);

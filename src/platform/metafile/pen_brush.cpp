@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
 
 namespace metafile {
 namespace {
@@ -28,17 +27,21 @@ Style Pick(const Style (&table)[N], uint32_t field) {
     return field < N ? table[field] : table[0];
 }
 
-// The dash pattern of each line style, dash and gap lengths in pixels for a one-pixel pen and
-// in thirds of the width for a wider one. Styles without an entry are solid.
+// The dash pattern of each line style, dash and gap lengths: in pixels for a cosmetic pen (a
+// plain pen one pixel wide), in widths of the pen for a geometric extended one, whose dashes
+// grow with it and are at least a pixel. Styles without an entry are solid.
 struct DashPattern {
     uint32_t style;
-    std::array<double, 6> lengths;
+    std::array<double, 6> cosmetic;
+    std::array<double, 6> geometric;
     size_t count;
 };
 constexpr DashPattern kDashPatterns[] = {
-    {PS_DASH, {18, 6}, 2},         {PS_DOT, {3, 3}, 2},
-    {PS_DASHDOT, {9, 6, 3, 6}, 4}, {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}, 6},
-    {PS_ALTERNATE, {1, 1}, 2},
+    {PS_DASH, {18, 6}, {3, 1}, 2},
+    {PS_DOT, {3, 3}, {1, 1}, 2},
+    {PS_DASHDOT, {9, 6, 3, 6}, {3, 1, 1, 1}, 4},
+    {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}, {3, 1, 1, 1, 1, 1}, 6},
+    {PS_ALTERNATE, {1, 1}, {1, 1}, 2},
 };
 
 // The hatch styles as Qt patterns, HS_HORIZONTAL to HS_DIAGCROSS.
@@ -127,12 +130,18 @@ OutputPen TranslatePen(const LogPen& lp, const QTransform& logicalToOutput, doub
         }
         return pen;
     }
-    const double unit = width == 0 ? 1.0 : 1.0 / 3.0;  // one-pixel dashes are in pixels
+    const bool extendedGeometric = lp.extended && geometric;
+    // The caps of a wide geometric pen reach half a width past each dash's ends; its dashes are
+    // shortened by that much and its gaps lengthened, so that what is drawn keeps the pattern.
+    const double capAllowance = extendedGeometric && width > 0 && pen.cap != Qt::FlatCap ? 1.0 : 0.0;
     for (const DashPattern& pattern : kDashPatterns) {
         if (pattern.style != style) continue;
         pen.style = Qt::CustomDashLine;
-        for (double v : std::span(pattern.lengths).first(pattern.count))
-            pen.dashes.push_back(std::max(v * unit, 0.5));
+        const auto& lengths = extendedGeometric ? pattern.geometric : pattern.cosmetic;
+        for (size_t i = 0; i < pattern.count; ++i) {
+            const double v = i % 2 == 0 ? lengths[i] - capAllowance : lengths[i] + capAllowance;
+            pen.dashes.push_back(std::max(v, 0.5));
+        }
     }
     return pen;
 }

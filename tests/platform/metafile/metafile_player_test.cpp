@@ -138,6 +138,50 @@ TEST(MetafilePen, DashesFollowTheStyle) {
     EXPECT_EQ(px->At(24, 10), 0xFF0000u);
 }
 
+TEST(MetafilePen, GeometricDashesAreInWidthsOfThePen) {
+    // An extended geometric pen dashes 3 on, 1 off (dots 1 and 1) in widths of the pen, a pixel
+    // at the least; round or square caps take their reach out of the dash and add it to the gap.
+    const uint32_t kGeometric = 0x10000, kSquare = 0x100, kFlat = 0x200, kDash = 1, kDot = 2;
+    struct Case {
+        uint32_t style;
+        int32_t width;
+        QVector<qreal> dashes;
+    };
+    const Case cases[] = {
+        {kGeometric | kFlat | kDash, 1, {3, 1}},
+        {kGeometric | kFlat | kDash, 4, {3, 1}},
+        {kGeometric | kSquare | kDash, 4, {2, 2}},
+        {kGeometric | kFlat | kDot, 4, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = EmfBuilder()
+                               .Record(EMR_EXTCREATEPEN, Bytes()
+                                                             .U32(1)
+                                                             .U32(0)
+                                                             .U32(0)
+                                                             .U32(0)
+                                                             .U32(0)
+                                                             .U32(c.style)
+                                                             .U32(static_cast<uint32_t>(c.width))
+                                                             .U32(0)
+                                                             .U32(kRed)
+                                                             .U32(0)
+                                                             .U32(0))
+                               .Select(1)
+                               .MoveTo(0, 10)
+                               .LineTo(40, 10)
+                               .Build();
+        const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
+        ASSERT_EQ(strokes.size(), 1u);
+        EXPECT_EQ(strokes[0].pen.dashes, c.dashes) << std::hex << c.style << " width " << c.width;
+        if (c.width != 1) continue;
+        // On pixels: three painted, one left, from the start of the line.
+        const auto px = Render(bytes);
+        for (int x : {0, 2, 4, 6}) EXPECT_EQ(px->At(x, 10), 0xFF0000u) << x;
+        for (int x : {3, 7}) EXPECT_EQ(px->At(x, 10), 0xFFFFFFu) << x;
+    }
+}
+
 // ---- Paths ----
 
 TEST(MetafilePath, FillsTheFigureWithTheBrushAndDrawsNothingWhileOpen) {

@@ -4,9 +4,13 @@ through the programs Debian ships (see ../README.md, "metafiles/").
 
 Maintainers only; installs nothing. Needs the Debian 12 packages gnuplot-nox and gnuplot-doc,
 fig2dev and xfig-libs, pstoedit (with libEMF), inkscape, libreoffice-draw, -calc, -impress,
--math, python3-uno and libreoffice-dev-doc. Run from anywhere:
+-math, python3-uno and libreoffice-dev-doc; for freehep, openjdk-17-jdk-headless, xvfb,
+libfreehep-graphicsio-emf-java (with libfreehep-graphicsio-java, -graphics2d-, -graphicsbase-,
+-io- and -util-java, which it does not pull in), libbatik-java and the packages of its drawings
+(weston, vim-common, libwacom-common). Run from anywhere:
     python3 tests/data/corpus/metafiles/make_files.py [PRODUCER...]
-PRODUCER is one of gnuplot, fig2dev, pstoedit, inkscape, libreoffice, sdk (all by default).
+PRODUCER is one of gnuplot, fig2dev, pstoedit, inkscape, libreoffice, sdk, freehep (all by
+default).
 The references are made afterwards by tools/gdi_render/render_folder.sh (the system's player
 under Wine) and, where Wine fails a file, by lo_reference.py.
 
@@ -19,6 +23,8 @@ under Wine) and, where Wine fails a file, by lo_reference.py.
   libreoffice  Draw shapes, Calc charts, Math formulas and Impress slides exported as EMF and
             WMF by LibreOffice (lo_export.py, through its scripting interface)
   sdk       the placeable WMFs of LibreOffice's SDK examples, copied as they are
+  freehep   SVG drawings that Debian's packages ship, drawn by Batik onto FreeHEP's EMF writer
+            (its Java2D Graphics2D, SvgToEmf.java)
 """
 import os
 import re
@@ -238,8 +244,36 @@ def make_sdk(tmp):
             print(f"  lo_sdk_{name}")
 
 
+# FreeHEP: source drawing, name. Drawings with gradients are left out: FreeHEP writes each
+# gradient as a bitmap, which makes them larger than the corpus keeps.
+FREEHEP = [
+    (f"{INKSCAPE_EXAMPLES}/animated-clock.svg", "animated_clock"),
+    (f"{INKSCAPE_EXAMPLES}/art-nouveau-P3.svg", "art_nouveau_p3"),
+    (f"{INKSCAPE_EXAMPLES}/data_uri.svg", "data_uri"),
+    (f"{INKSCAPE_EXAMPLES}/svgfont.svg", "svgfont"),
+    ("/usr/share/inkscape/branding/tux.svg", "tux"),
+    ("/usr/share/icons/hicolor/scalable/apps/gvim.svg", "gvim"),
+    ("/usr/share/weston/wayland.svg", "wayland"),
+    ("/usr/share/libwacom/layouts/bamboo-16fg-m-pt.svg", "wacom_bamboo"),
+]
+FREEHEP_JARS = ["batik-all", "xml-apis", "xml-apis-ext", "xmlgraphics-commons", "freehep-graphicsio-emf",
+                "freehep-graphicsio", "freehep-graphics2d", "freehep-graphicsbase", "freehep-io", "freehep-util"]
+
+
+def make_freehep(tmp):
+    classes = os.path.join(tmp, "freehep")
+    os.makedirs(classes)
+    classpath = ":".join(f"/usr/share/java/{jar}.jar" for jar in FREEHEP_JARS)
+    run(["javac", "-cp", classpath, "-d", classes, os.path.join(HERE, "SvgToEmf.java")])
+    for src, name in FREEHEP:
+        out = os.path.join(tmp, f"{name}.emf")
+        # FreeHEP's header takes the screen's size and resolution, so it needs a display.
+        run(["xvfb-run", "-a", "java", "-cp", f"{classpath}:{classes}", "SvgToEmf", src, out])
+        keep(out, f"freehep_{name}.emf")
+
+
 def main():
-    producers = sys.argv[1:] or ["gnuplot", "fig2dev", "pstoedit", "inkscape", "libreoffice", "sdk"]
+    producers = sys.argv[1:] or ["gnuplot", "fig2dev", "pstoedit", "inkscape", "libreoffice", "sdk", "freehep"]
     with tempfile.TemporaryDirectory() as tmp:
         for p in producers:
             print(p)
