@@ -48,6 +48,17 @@ constexpr DashPattern kDashPatterns[] = {
 constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                        Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
 
+// A pen's width in whole pixels as the system's player takes it: the logical points (0, 0) and
+// (width, 0) mapped to the device, each rounded to the nearest pixel as every point it draws is,
+// and the distance between them rounded down. So the same width can come out a pixel wider or
+// narrower where the picture's offset moves the rounding.
+double DeviceWidth(double width, const QTransform& logicalToOutput) {
+    const QPointF from = logicalToOutput.map(QPointF(0, 0));
+    const QPointF to = logicalToOutput.map(QPointF(width, 0));
+    const auto pixel = [](double v) { return std::floor(v + 0.5); };
+    return std::floor(std::hypot(pixel(to.x()) - pixel(from.x()), pixel(to.y()) - pixel(from.y())));
+}
+
 }  // namespace
 
 OutputBrush TranslateBrush(const LogBrush& lb, const BrushSetting& setting) {
@@ -92,13 +103,11 @@ OutputPen TranslatePen(const LogPen& lp, const QTransform& logicalToOutput, doub
     }
     pen.color = lp.color;
     const bool geometric = (lp.style & PS_TYPE_MASK) == PS_GEOMETRIC;
-    double width = lp.width * std::sqrt(std::fabs(logicalToOutput.determinant()));
-    if (lp.extended && !geometric) width = 0;  // cosmetic pens are always one pixel
-    // Below one and a half pixels a pen draws as one pixel, as the system's pens do; wider ones
-    // are a whole number of pixels wide, as the system's are. A width that the transform blew
-    // up is held to a size no picture needs.
-    if (!(width >= 1.5)) width = 0;
-    width = std::round(std::min(width, 1e6));
+    // One pixel (width 0 here) for a cosmetic pen, else the device width; a width that the
+    // transform blew up is held to a size no picture needs.
+    double width = lp.extended && !geometric ? 0 : DeviceWidth(lp.width, logicalToOutput);
+    if (!(width > 1)) width = 0;
+    width = std::min(width, 1e6);
     pen.width = width;
     pen.cap = Pick(kCaps, (lp.style & PS_ENDCAP_MASK) >> 8);
     pen.join = Pick(kJoins, (lp.style & PS_JOIN_MASK) >> 12);

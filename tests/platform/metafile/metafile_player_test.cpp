@@ -182,6 +182,36 @@ TEST(MetafilePen, GeometricDashesAreInWidthsOfThePen) {
     }
 }
 
+TEST(MetafilePen, WidthIsTheDistanceOfItsEndsRoundedToPixels) {
+    // The logical width's two ends, (0, 0) and (width, 0), each go on the nearest pixel and the
+    // pen is as wide as they lie apart: one logical unit is a tenth of a pixel here and the
+    // window origin moves the picture by tenths, so 1.2 and 2.4 pixels come out one pixel wider
+    // at some offsets.
+    struct Case {
+        int32_t width, windowOriginX;
+        qreal pixels;  // 0: one pixel
+    };
+    // [MS-EMF] record types and MM_ANISOTROPIC.
+    const uint32_t kSetWindowExt = 9, kSetWindowOrg = 10, kSetViewportExt = 11, kSetMapMode = 17,
+                   kAnisotropic = 8;
+    const Case cases[] = {{12, 0, 0}, {12, -4, 2}, {24, 0, 2}, {24, -3, 3}, {24, -6, 2}};
+    for (const Case& c : cases) {
+        const auto bytes = EmfBuilder()
+                               .Record(kSetMapMode, Bytes().U32(kAnisotropic))
+                               .Record(kSetWindowExt, Bytes().S32(10).S32(10))
+                               .Record(kSetViewportExt, Bytes().S32(1).S32(1))
+                               .Record(kSetWindowOrg, Bytes().S32(c.windowOriginX).S32(0))
+                               .Pen(1, 0, c.width, kRed)
+                               .Select(1)
+                               .MoveTo(0, 100)
+                               .LineTo(400, 100)
+                               .Build();
+        const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
+        ASSERT_EQ(strokes.size(), 1u);
+        EXPECT_EQ(strokes[0].pen.width, c.pixels) << "width " << c.width << ", origin " << c.windowOriginX;
+    }
+}
+
 // ---- Paths ----
 
 TEST(MetafilePath, FillsTheFigureWithTheBrushAndDrawsNothingWhileOpen) {
