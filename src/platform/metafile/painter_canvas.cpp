@@ -84,6 +84,18 @@ QBrush OpaqueHatch(QColor color, Qt::BrushStyle hatch, QColor background) {
     return QBrush(tile);
 }
 
+// The system's player fills a pixel when the point of its top-left corner lies in the shape; Qt
+// fills one when its centre does. Shapes that are filled (fills, and strokes wider than a pixel,
+// which the player fills as outlines) are moved by just under half a pixel down and right, so
+// that Qt's centres sample where the player's corners do. Just under: every point is on a whole
+// pixel, so an edge along a row or column then still has each pixel clearly on one side,
+// left and top edges inside, right and bottom outside, as the player has them.
+constexpr double kFillShift = 0.46875;
+
+QPainterPath AsPlayerFills(const QPainterPath& path) {
+    return path.translated(kFillShift, kFillShift);
+}
+
 }  // namespace
 
 QFont MakeFont(const OutputFont& wanted) {
@@ -194,12 +206,12 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
         if (wanted.hatchBackground) {
             pen.setColor(*wanted.hatchBackground);
             painter_.setPen(pen);
-            painter_.drawPath(path);
+            painter_.drawPath(wanted.width > 0 ? AsPlayerFills(path) : path);
         }
         pen.setBrush(QBrush(wanted.color, *wanted.hatch));
     }
     painter_.setPen(pen);
-    painter_.drawPath(path);
+    painter_.drawPath(wanted.width > 0 ? AsPlayerFills(path) : path);
 }
 
 void PainterCanvas::FillPath(const QPainterPath& path, const OutputBrush& wanted, RasterOp op) {
@@ -217,7 +229,7 @@ void PainterCanvas::FillPath(const QPainterPath& path, const OutputBrush& wanted
         painter_.setBrush(wanted.color);
     }
     painter_.setBrushOrigin(0, 0);
-    painter_.drawPath(path);
+    painter_.drawPath(AsPlayerFills(path));
 }
 
 void PainterCanvas::DrawText(const TextRun& run) {

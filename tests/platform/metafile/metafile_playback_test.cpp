@@ -397,6 +397,24 @@ TEST(PointsOnPixels, RoundToTheNearestPixel) {
     EXPECT_EQ(fill->At(10, 20), kWhite);
 }
 
+// A filled shape takes the pixels whose top-left corner lies inside it, as the system's player
+// fills: in the triangle (0, 0), (9, 0), (0, 6), i.e. 2x + 3y < 18, pixels (4, 3) and (1, 5) are
+// in (their centres are not), (5, 3) and (2, 5) out; the left and top edges are inside.
+TEST(FilledShape, TakesThePixelsWhoseCornerLiesInside) {
+    constexpr uint32_t kNullPen = 0x80000008;
+    const auto emf = EmfBuilder()
+                         .Brush(1, 0, kBlueRef)
+                         .Select(1)
+                         .Select(kNullPen)
+                         .Polygon({{0, 0}, {9, 0}, {0, 6}})
+                         .Build();
+    const auto px = Render(emf);
+    for (auto [x, y] : {std::pair{0, 0}, {8, 0}, {4, 3}, {1, 5}, {0, 5}})
+        EXPECT_EQ(px->At(x, y), kBlue) << x << "," << y;
+    for (auto [x, y] : {std::pair{9, 0}, {5, 3}, {2, 5}, {0, 6}})
+        EXPECT_EQ(px->At(x, y), kWhite) << x << "," << y;
+}
+
 // A pen's width in device pixels is a whole number: a pen 3.4 pixels wide after the mapping
 // draws 3 rows, not 4. Logical units of 3.4 pixels (MM_ANISOTROPIC, window 5, viewport 17), a
 // pen one unit wide along y = 10 units (34 pixels), so 32.3 to 35.7 before rounding.
