@@ -337,6 +337,10 @@ VESPLIN_VNNI_TARGET inline void VnniPackPart(const uint8_t* src, uint8_t* dst, s
                             _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
 }
 
+// As for the row kernel: the source lines 16 steps ahead into the second-level cache, 3 steps
+// ahead into the first (a step reads 256 bytes here).
+constexpr size_t kPackPrefetchFar = size_t{16} * 256, kPackPrefetchNear = size_t{3} * 256;
+
 VESPLIN_VNNI_TARGET void Avx512VnniPackRow(const uint8_t* src, uint8_t* dst, size_t pixels) {
     const __m512i wide = Table(kWideSlots), out0 = Table(kOut0), out1 = Table(kOut1), out2 = Table(kOut2);
     size_t i = 0;
@@ -346,8 +350,8 @@ VESPLIN_VNNI_TARGET void Avx512VnniPackRow(const uint8_t* src, uint8_t* dst, siz
     for (; i + 64 <= pixels; i += 64) {
         const uint8_t* in = src + 4 * i;
         for (size_t line = 0; line < 256; line += 64) {
-            _mm_prefetch(reinterpret_cast<const char*>(in + 16 * 256 + line), _MM_HINT_T1);
-            _mm_prefetch(reinterpret_cast<const char*>(in + 3 * 256 + line), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(in + kPackPrefetchFar + line), _MM_HINT_T1);
+            _mm_prefetch(reinterpret_cast<const char*>(in + kPackPrefetchNear + line), _MM_HINT_T0);
         }
         const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in)));
         const __m512i s1 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 64)));

@@ -182,8 +182,9 @@ TEST(FailureBoxTest, LongFileNameWrapsWithinTheScreen) {
             ASSERT_NE(box, nullptr);
             seen = true;
             const QRect screen = box->screen()->availableGeometry();
-            if (qEnvironmentVariableIsSet("VESPLIN_SCREEN_WIDTH"))
+            if (qEnvironmentVariableIsSet("VESPLIN_SCREEN_WIDTH")) {
                 EXPECT_EQ(screen.width(), qEnvironmentVariableIntValue("VESPLIN_SCREEN_WIDTH"));
+            }
             EXPECT_LE(box->width(), screen.width());
             EXPECT_EQ(box->text(), message + ".");
             EXPECT_EQ(box->accessibleDescription(), message + ".");

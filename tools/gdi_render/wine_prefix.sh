@@ -5,7 +5,7 @@
 # substitute table of the program's own player (src/platform/metafile/painter_canvas.cpp), one
 # `reg add` per pair, so that Wine draws a file's Arial with the Liberation Sans we draw it with.
 # One pair is left out: Symbol. The program draws Symbol-font text as the characters of the
-# Symbol encoding (Greek letters, signs) in DejaVu Sans; Wine, which keeps the codes, needs a
+# Symbol encoding (Greek letters, signs) in Liberation Serif; Wine, which keeps the codes, needs a
 # font with Symbol codes for that, so it gets Wine's own Symbol font (fonts-wine's symbol.ttf,
 # installed into the prefix; the package itself is not installed, as its other fonts would
 # take the place of the program's substitutes).

@@ -36,7 +36,7 @@ void InstallSubstitutes() {
             {"Tahoma", "DejaVu Sans"},
             {"Verdana", "DejaVu Sans"},
             {"Segoe UI", "DejaVu Sans"},
-            {"Symbol", "DejaVu Sans"},
+            {"Symbol", "Liberation Serif"},
             {"sans-serif", "Liberation Sans"},
             {"serif", "Liberation Serif"},
             {"monospace", "Liberation Mono"},
