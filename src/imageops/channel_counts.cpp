@@ -57,7 +57,8 @@ inline void CountFourPixels(uint32_t* set, const uint8_t* p) {
 }
 
 // The methods kFastest tries, in order.
-constexpr CountMethod kTried[] = {CountMethod::kPairTables, CountMethod::kPartialTables, CountMethod::kPlain};
+constexpr CountMethod kTried[] = {CountMethod::kPairTables, CountMethod::kGreenRedPairs,
+                                  CountMethod::kPartialTables, CountMethod::kPlain};
 
 // Adds a 256 x 256 table of 16-bit counts to its channels' totals (row sums to the high byte's
 // channel, column sums to the low byte's) and clears it. Every table holds at most 65535 counts
@@ -114,6 +115,7 @@ const std::vector<NamedCountMethod>& CountMethods() {
         {"fastest", CountMethod::kFastest},
         {"pair_tables", CountMethod::kPairTables},
         {"partial_tables", CountMethod::kPartialTables},
+        {"green_red_pairs", CountMethod::kGreenRedPairs},
         {"plain", CountMethod::kPlain},
     };
     return methods;
@@ -127,12 +129,13 @@ CountMethod MethodFor(uint64_t pixels) {
 
 ChannelCounter::ChannelCounter(CountMethod method, TrialSchedule schedule)
     : method_(method), schedule_(schedule) {
-    if (method_ == CountMethod::kPairTables || method_ == CountMethod::kFastest) {
-        try {
+    try {
+        if (method_ == CountMethod::kPairTables || method_ == CountMethod::kFastest)
             pairs_ = std::make_unique<uint16_t[]>(3 * kPairTableSize);  // zeroed
-        } catch (const std::bad_alloc&) {
-            method_ = CountMethod::kPartialTables;  // slower, but needs no memory of its own
-        }
+        if (method_ == CountMethod::kGreenRedPairs || method_ == CountMethod::kFastest)
+            greenRed_ = std::make_unique<uint32_t[]>(kGreenRedTables * kPairTableSize);  // zeroed
+    } catch (const std::bad_alloc&) {
+        method_ = CountMethod::kPartialTables;  // slower, but needs no memory of its own
     }
 }
 
@@ -144,6 +147,22 @@ void ChannelCounter::FoldPairs() {
         fold(pairs_.get() + size_t(t) * kPairTableSize, totals_.data() + 256 * size_t(kLow[t]),
              totals_.data() + 256 * size_t(kHigh[t]));
     pendingPairs_ = 0;
+}
+
+// Adds each green-red counter to its green and its red total and clears the tables.
+void ChannelCounter::FoldGreenRed() {
+    uint64_t* green = totals_.data() + 256 * size_t(kGreen);
+    uint64_t* red = totals_.data() + 256 * size_t(kRed);
+    for (size_t t = 0; t < kGreenRedTables; ++t) {
+        uint32_t* table = greenRed_.get() + t * kPairTableSize;
+        for (size_t index = 0; index < kPairTableSize; ++index) {
+            if (const uint32_t c = table[index]) {
+                green[index & 255] += c;
+                red[index >> 8] += c;
+                table[index] = 0;
+            }
+        }
+    }
 }
 
 CountMethod ChannelCounter::CurrentMethod() const {
@@ -219,6 +238,31 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
             if (i < pixels) CountPixel(set0, row + 3 * i);
             break;
         }
+        case CountMethod::kGreenRedPairs: {
+            // Two increments per pixel instead of three: green and red as one index into
+            // tables of 256 KiB, which the second-level cache holds; blue in the four partial
+            // tables. Neighbouring pixels alternate between the two green-red tables.
+            static_assert(kGreenRedTables == 2);
+            uint32_t* blue1 = partial_[1].data();
+            uint32_t* blue2 = partial_[2].data();
+            uint32_t* blue3 = partial_[3].data();
+            uint32_t* pairs0 = greenRed_.get();
+            uint32_t* pairs1 = pairs0 + kPairTableSize;
+            size_t i = 0;
+            for (; i + 4 <= pixels; i += 4) {
+                const uint8_t* p = row + 3 * i;
+                ++set0[p[0]];
+                ++pairs0[Word(p + 1)];
+                ++blue1[p[3]];
+                ++pairs1[Word(p + 4)];
+                ++blue2[p[6]];
+                ++pairs0[Word(p + 7)];
+                ++blue3[p[9]];
+                ++pairs1[Word(p + 10)];
+            }
+            for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
+            break;
+        }
         case CountMethod::kFastest:
             break;  // AddRow counts with one of the others
     }
@@ -226,6 +270,7 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
 
 ChannelCounts ChannelCounter::Result() {
     if (pairs_) FoldPairs();
+    if (greenRed_) FoldGreenRed();
     ChannelCounts counts;
     for (size_t v = 0; v < 256; ++v) {
         uint64_t sum[3] = {totals_[v], totals_[256 + v], totals_[512 + v]};

@@ -21,14 +21,17 @@ enum class CountMethod {
     kPlain,          // one table per channel
     kPartialTables,  // four tables per channel, pixel i counted in set i % 4
     kPairTables,     // the 16-bit words of the pixel stream counted in three 65536-entry tables
-    kFastest,        // the three above timed on parts of the picture, the fastest counting the rest
+    kGreenRedPairs,  // blue in four tables; green and red together, as one 16-bit index
+    kFastest,        // the four above timed on parts of the picture, the fastest counting the rest
 };
 
 // How kFastest shares out the pixels: each round times every method on `trialPixels` pixels,
 // then counts `roundPixels` more with the one that took the least time per pixel. Which method
-// wins depends on the picture: pair tables on smooth colour, one table per channel on noise.
+// wins depends on the picture: pair tables on smooth colour, green-red pairs on most pictures,
+// partial tables on one colour throughout. A trial of 65536 pixels takes about 0.1 ms, long
+// enough to time; the slower methods' trials then cost a few per cent of a large picture.
 struct TrialSchedule {
-    size_t trialPixels = size_t{1} << 18;
+    size_t trialPixels = size_t{1} << 16;
     size_t roundPixels = size_t{1} << 24;
 };
 
@@ -62,6 +65,7 @@ private:
     void Count(CountMethod method, const uint8_t* row, size_t pixels);
     void EndPhase();
     void FoldPairs();
+    void FoldGreenRed();
 
     // A pair table's 16-bit counters cannot overflow while it holds at most this many counts.
     static constexpr size_t kMaxPendingPairs = 65535;
@@ -74,13 +78,21 @@ private:
     std::unique_ptr<uint16_t[]> pairs_;
     size_t pendingPairs_ = 0;
     std::array<uint64_t, 768> totals_{};
+    // The green-red tables, made for kGreenRedPairs and kFastest: kGreenRedTables tables of
+    // 65536 32-bit counters, pixel i counted in table i % kGreenRedTables at green + 256 red.
+    // Two tables (512 KiB) keep a run of one colour off a single counter and leave the
+    // second-level cache room for the rows.
+    static constexpr size_t kGreenRedTables = 2;
+    std::unique_ptr<uint32_t[]> greenRed_;
 
-    // kFastest: phase k < 3 times kTried[k]; phase 3 counts with chosen_.
+    // kFastest: phase k < kTriedMethods times the k-th method tried; the last phase counts
+    // with chosen_.
+    static constexpr size_t kTriedMethods = 4;
     TrialSchedule schedule_;
     size_t phase_ = 0;
     size_t phasePixels_ = 0;
     std::chrono::steady_clock::time_point phaseStart_;
-    std::array<double, 3> nsPerPixel_{};
+    std::array<double, kTriedMethods> nsPerPixel_{};
     CountMethod chosen_ = CountMethod::kPairTables;
 };
 
