@@ -106,6 +106,21 @@ public:
     EmfBuilder& Pen(uint32_t index, uint32_t style, int32_t width, uint32_t colorRef) {
         return Record(EMR_CREATEPEN, Bytes().U32(index).U32(style).S32(width).S32(0).U32(colorRef));
     }
+    // EMR_EXTCREATEPEN: a pen of a solid brush, with no pattern bitmap and no dash entries.
+    EmfBuilder& ExtPen(uint32_t index, uint32_t style, uint32_t width, uint32_t colorRef) {
+        return Record(EMR_EXTCREATEPEN, Bytes()
+                                            .U32(index)
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(style)
+                                            .U32(width)
+                                            .U32(0)
+                                            .U32(colorRef)
+                                            .U32(0)
+                                            .U32(0));
+    }
     EmfBuilder& Brush(uint32_t index, uint32_t style, uint32_t colorRef, uint32_t hatch = 0) {
         return Record(EMR_CREATEBRUSHINDIRECT, Bytes().U32(index).U32(style).U32(colorRef).U32(hatch));
     }
