@@ -286,8 +286,6 @@ VESPLIN_VNNI_TARGET inline void VnniPart(uint8_t* p, size_t count) {
     _mm512_mask_storeu_epi8(p, mask, _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
 }
 
-constexpr size_t kPrefetchFar = size_t{16} * 192, kPrefetchNear = size_t{3} * 192;
-
 VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
     size_t i = 0;
     // First the pixels up to a 64-byte boundary (at most 63, as 3 and 64 have no common factor),
@@ -303,15 +301,7 @@ VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
                   slots3 = Table(kSlots3), out0 = Table(kOut0), out1 = Table(kOut1), out2 = Table(kOut2);
     for (; i + 64 <= pixels; i += 64) {
         uint8_t* p = row + 3 * i;
-        // With so little work per byte, the loads alone do not keep enough cache lines coming
-        // from a slower level. Two prefetches per line: into the second-level cache 16 steps
-        // ahead, and from there into the first 3 steps ahead (a prefetch past the row's end is
-        // harmless, it never faults). Together worth about a third at 64 megapixels; the first
-        // alone pulled lines into the small first-level cache too early and gained half that.
-        for (size_t line = 0; line < 3; ++line) {
-            _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchFar + 64 * line), _MM_HINT_T1);
-            _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchNear + 64 * line), _MM_HINT_T0);
-        }
+        pixel_rows::PrefetchSource(p, 192);
         const __m512i a = _mm512_load_si512(p), b = _mm512_load_si512(p + 64), c = _mm512_load_si512(p + 128);
         const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(slots0, a));
         const __m512i s1 = GraySlotsVnni(_mm512_permutex2var_epi8(a, slots1, b));
@@ -337,10 +327,6 @@ VESPLIN_VNNI_TARGET inline void VnniPackPart(const uint8_t* src, uint8_t* dst, s
                             _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
 }
 
-// As for the row kernel: the source lines 16 steps ahead into the second-level cache, 3 steps
-// ahead into the first (a step reads 256 bytes here).
-constexpr size_t kPackPrefetchFar = size_t{16} * 256, kPackPrefetchNear = size_t{3} * 256;
-
 VESPLIN_VNNI_TARGET void Avx512VnniPackRow(const uint8_t* src, uint8_t* dst, size_t pixels) {
     const __m512i wide = Table(kWideSlots), out0 = Table(kOut0), out1 = Table(kOut1), out2 = Table(kOut2);
     size_t i = 0;
@@ -349,10 +335,7 @@ VESPLIN_VNNI_TARGET void Avx512VnniPackRow(const uint8_t* src, uint8_t* dst, siz
     // byte when `dst` lies at or before `src`.
     for (; i + 64 <= pixels; i += 64) {
         const uint8_t* in = src + 4 * i;
-        for (size_t line = 0; line < 256; line += 64) {
-            _mm_prefetch(reinterpret_cast<const char*>(in + kPackPrefetchFar + line), _MM_HINT_T1);
-            _mm_prefetch(reinterpret_cast<const char*>(in + kPackPrefetchNear + line), _MM_HINT_T0);
-        }
+        pixel_rows::PrefetchSource(in, 256);
         const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in)));
         const __m512i s1 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 64)));
         const __m512i s2 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 128)));

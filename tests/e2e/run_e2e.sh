@@ -20,6 +20,7 @@ out=${3:-$PWD/e2e}
 
 # The shared helper that starts a virtual X server and waits until it answers.
 . "$(dirname "$0")/../../scripts/xvfb.sh"
+. "$(dirname "$0")/e2e_common.sh"
 xvfb_tools_present || exit 1
 for tool in xdotool xwininfo import; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
@@ -46,12 +47,8 @@ fail() {
 
 xvfb_start 1024x768x24 || { echo "FAIL: no X server answered"; exit 1; }
 
-# A home of its own, so that nothing of the user's desktop settings reaches the program.
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+e2e_own_home "$work"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-# In the sanitizer build: the leaks of libraries that are not ours, as the other tests see them.
-export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp
 
 # The program's own home and XDG folders, empty at start. It writes no file and keeps no
 # settings (the open dialog no history and no last folder), so they must be empty when it ends.
@@ -110,16 +107,6 @@ find_popup() {
   done
   return 1
 }
-wait_for() {
-  local tenths=$1 i
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # 1. Right after start, with nobody giving the window the keyboard: Alt+F opens File. Keys go
 # where the X server sends them (no --window: that would hand them to the window directly).
 xdotool key alt+f

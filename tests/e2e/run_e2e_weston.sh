@@ -19,6 +19,7 @@ check=$2
 out=${3:-$PWD/e2e-weston}
 
 . "$(dirname "$0")/../../scripts/xvfb.sh"
+. "$(dirname "$0")/e2e_common.sh"
 xvfb_tools_present || exit 1
 for tool in weston Xwayland xdotool xwininfo import; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
@@ -47,22 +48,10 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local tenths=$1 i
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 xvfb_start 1024x768x24 || { echo "FAIL: no X server answered"; exit 1; }
 host=$DISPLAY
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+e2e_own_home "$work"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp
 
 # No screen lock (--idle-time=0); the output fills Xvfb's screen.
 weston --backend=x11-backend.so --xwayland --socket=vesplin-e2e --width=1024 --height=768 \

@@ -17,6 +17,7 @@ program=$1
 out=${2:-$PWD/e2e-wm}
 
 . "$(dirname "$0")/../../scripts/xvfb.sh"
+. "$(dirname "$0")/e2e_common.sh"
 xvfb_tools_present || exit 1
 for tool in openbox icewm xdotool xprop xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
@@ -45,23 +46,10 @@ fail() {
   exit 1
 }
 
-# Waits until a command succeeds, at most $1 tenths of a second.
-wait_for() {
-  local tenths=$1 i
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Room for the window at scale 2.
 xvfb_start 2048x1536x24 || { echo "FAIL: no X server answered"; exit 1; }
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
-# In the sanitizer build: the leaks of libraries that are not ours, as the other tests see them.
-export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+e2e_own_home "$work"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &

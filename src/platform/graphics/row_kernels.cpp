@@ -119,25 +119,6 @@ VESPLIN_VBMI_TARGET inline __m512i Table(const ByteTable& t) {
     return _mm512_load_si512(t.data());
 }
 
-// Memory, not arithmetic, limits these loops. The loads alone do not keep enough cache lines
-// coming, so the lines a step reads are asked for 16 steps ahead into the second-level cache and
-// 3 steps ahead into the first; the lines a step writes, 16 steps ahead into the second-level
-// cache, so that fetching them for the writes overlaps the work (a prefetch beyond the row is
-// harmless, it never faults). Together worth about a third of the time of a large picture.
-constexpr size_t kFarSteps = 16, kNearSteps = 3;
-
-inline void PrefetchSource(const uint8_t* step, size_t bytes) {
-    for (size_t line = 0; line < bytes; line += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(step + kFarSteps * bytes + line), _MM_HINT_T1);
-        _mm_prefetch(reinterpret_cast<const char*>(step + kNearSteps * bytes + line), _MM_HINT_T0);
-    }
-}
-
-inline void PrefetchTarget(const uint8_t* step, size_t bytes) {
-    for (size_t line = 0; line < bytes; line += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(step + kFarSteps * bytes + line), _MM_HINT_T1);
-}
-
 VESPLIN_VBMI_TARGET void Avx512Pack(const uint8_t* src, uint8_t* dst, size_t width) {
     const __m512i pack0 = Table(kPack0), pack1 = Table(kPack1), pack2 = Table(kPack2);
     size_t x = 0;

@@ -2,6 +2,8 @@
 // widest vector form this CPU runs.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,5 +28,26 @@ const std::vector<Kernels>& Available();
 
 // The first of Available(), chosen once.
 const Kernels& Best();
+
+// Memory, not arithmetic, limits loops like these over a large picture. The loads alone do not
+// keep enough cache lines coming, so a loop that reads `bytes` bytes a step asks for the lines of
+// the step 16 steps ahead into the second-level cache and of the step 3 ahead into the first;
+// the lines it writes, 16 steps ahead into the second-level cache, so that fetching them for the
+// writes overlaps the work. A prefetch beyond the row is harmless: it never faults. Together
+// worth about a third of the time of a large picture; asking only into the first-level cache,
+// 16 steps ahead, brought lines there too early and gained half that.
+inline constexpr size_t kFarSteps = 16, kNearSteps = 3;
+
+inline void PrefetchSource(const uint8_t* step, size_t bytes) {
+    for (size_t line = 0; line < bytes; line += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(step + kFarSteps * bytes + line), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(step + kNearSteps * bytes + line), _MM_HINT_T0);
+    }
+}
+
+inline void PrefetchTarget(const uint8_t* step, size_t bytes) {
+    for (size_t line = 0; line < bytes; line += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(step + kFarSteps * bytes + line), _MM_HINT_T1);
+}
 
 }  // namespace pixel_rows
