@@ -23,6 +23,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # plugin for a desktop where no X display (XWayland) answers.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-dejavu-core, fonts-urw-base35")
 
 include(CPack)

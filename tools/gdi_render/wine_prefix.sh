@@ -4,11 +4,10 @@
 # The font replacements (HKCU\Software\Wine\Fonts\Replacements) are generated from the
 # substitute table of the program's own player (src/platform/metafile/painter_canvas.cpp), one
 # `reg add` per pair, so that Wine draws a file's Arial with the Liberation Sans we draw it with.
-# One pair is left out: Symbol. The program draws Symbol-font text as the characters of the
-# Symbol encoding (Greek letters, signs) in Liberation Serif; Wine, which keeps the codes, needs a
-# font with Symbol codes for that, so it gets Wine's own Symbol font (fonts-wine's symbol.ttf,
-# installed into the prefix; the package itself is not installed, as its other fonts would
-# take the place of the program's substitutes).
+# The table has no pair for Symbol: the program draws Symbol-font text by its codes in Standard
+# Symbols PS, a face of the Symbol encoding, and Wine, which keeps the codes too, gets Wine's own
+# Symbol font (fonts-wine's symbol.ttf, installed into the prefix; the package itself is not
+# installed, as its other fonts would take the place of the program's substitutes).
 # Font smoothing is set off (FontSmoothing "0"), as the program draws text without smoothing;
 # the screen keeps Wine's default of 96 pixels per inch (LogPixels).
 # Needs wine and wine64 (and fetches fonts-wine with apt-get download); must run on an X
@@ -25,7 +24,6 @@ wineserver -w
 pairs=$(sed -n '/kPairs\[\] = {/,/};/s/^ *{"\([^"]*\)", "\([^"]*\)"},$/\1\t\2/p' "$table")
 [ -n "$pairs" ] || { echo "no substitute pairs found in $table" >&2; exit 1; }
 while IFS=$'\t' read -r from to; do
-  [ "$from" = Symbol ] && continue
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$from" /t REG_SZ /d "$to" /f >/dev/null 2>&1
 done <<<"$pairs"
 fonts=$(mktemp -d)

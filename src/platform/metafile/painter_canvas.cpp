@@ -1,10 +1,12 @@
 #include "platform/metafile/painter_canvas.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/metafile/saturating_cast.h"
+#include "platform/metafile/text_encoding.h"
 
 namespace metafile {
 namespace {
@@ -36,7 +38,6 @@ void InstallSubstitutes() {
             {"Tahoma", "DejaVu Sans"},
             {"Verdana", "DejaVu Sans"},
             {"Segoe UI", "DejaVu Sans"},
-            {"Symbol", "Liberation Serif"},
             {"sans-serif", "Liberation Sans"},
             {"serif", "Liberation Serif"},
             {"monospace", "Liberation Mono"},
@@ -45,6 +46,21 @@ void InstallSubstitutes() {
         return true;
     }();
     (void)installed;
+}
+
+// Text in the Symbol font comes as the characters its codes stand for (Greek letters, signs).
+// URW's Standard Symbols PS keeps the Symbol font's encoding and widths, so the run is drawn in
+// it by the codes themselves, as the system draws them in its own Symbol font; without it, the
+// characters are drawn in a serif face, as the Symbol font is one.
+struct SymbolRun {
+    QString text;
+    QString family;
+};
+
+SymbolRun AsSymbolFontRun(const QString& text) {
+    static const bool haveFace = QFontDatabase::hasFamily(QStringLiteral("Standard Symbols PS"));
+    if (haveFace) return {UnicodeToSymbolFont(text), QStringLiteral("Standard Symbols PS")};
+    return {text, QStringLiteral("Liberation Serif")};
 }
 
 // A font size in whole pixels, held to sizes our fonts can draw.
@@ -232,8 +248,14 @@ void PainterCanvas::FillPath(const QPainterPath& path, const OutputBrush& wanted
     painter_.drawPath(AsPlayerFills(path));
 }
 
-void PainterCanvas::DrawText(const TextRun& run) {
-    if (run.text.isEmpty()) return;
+void PainterCanvas::DrawText(const TextRun& symbolOrOther) {
+    if (symbolOrOther.text.isEmpty()) return;
+    TextRun run = symbolOrOther;
+    if (IsSymbolFont(run.font.family)) {
+        SymbolRun symbol = AsSymbolFontRun(run.text);
+        run.text = std::move(symbol.text);
+        run.font.family = std::move(symbol.family);
+    }
     Compose(RasterOp::Copy);
     const QFont font = MakeFont(run.font);
     const QFontMetricsF fm(font);

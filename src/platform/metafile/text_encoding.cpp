@@ -319,4 +319,14 @@ QString SymbolFontToUnicode(const QString& text) {
     return out;
 }
 
+QString UnicodeToSymbolFont(const QString& text) {
+    QString out = text;
+    for (QChar& ch : out) {
+        const char16_t* code = std::find(std::begin(kSymbolFont), std::end(kSymbolFont), ch.unicode());
+        if (ch.unicode() != 0 && code != std::end(kSymbolFont))
+            ch = QChar(char16_t(0x20 + (code - std::begin(kSymbolFont))));
+    }
+    return out;
+}
+
 }  // namespace metafile

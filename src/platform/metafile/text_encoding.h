@@ -33,5 +33,9 @@ QString DecodeText(std::span<const uint8_t> bytes, uint8_t charSet);
 // characters those glyphs show, so that another font can draw them.
 bool IsSymbolFont(const QString& face);
 QString SymbolFontToUnicode(const QString& text);
+// The way back, for a face that keeps the Symbol font's encoding: each character that a code
+// stands for becomes the code (the first, where two codes show the same character); any other
+// character stays as it is.
+QString UnicodeToSymbolFont(const QString& text);
 
 }  // namespace metafile

@@ -854,3 +854,38 @@ TEST(ComplexScriptText, RightToLeftCharactersStandInTheirVisualOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Text in the Symbol font ----
+
+// The system draws Symbol-font text by its codes in its own Symbol font. Standard Symbols PS
+// has the same encoding and widths: alpha, beta and the sign for all at "ab\"" in the Symbol
+// face come out as those codes drawn in that face, not as the same letters of a text face.
+TEST(SymbolFontText, IsDrawnByItsCodesInAFaceOfTheSameEncoding) {
+    auto draw = [](const char16_t* face, const std::u16string& text, uint8_t charSet) {
+        return Render(EmfBuilder(96, 48)
+                          .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -28, face, charSet))
+                          .Select(1)
+                          .Record(EMR_SETBKMODE, Bytes().U32(1))  // transparent
+                          .Record(EMR_EXTTEXTOUTW, TextRecord(6, 8, text, {}))
+                          .Build());
+    };
+    constexpr uint8_t kSymbolCharSet = 2, kAnsiCharSet = 0;
+    const auto symbol = draw(u"Symbol", u"ab\"", kSymbolCharSet);
+    const auto urw = draw(u"Standard Symbols PS", u"ab\"", kSymbolCharSet);
+    const auto serif = draw(u"Liberation Serif", u"\u03B1\u03B2\u2200", kAnsiCharSet);
+    int inked = 0, sameAsUrw = 0, sameAsSerif = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const bool ink = symbol->At(x, y) != kWhite;
+            inked += ink;
+            sameAsUrw += ink == (urw->At(x, y) != kWhite);
+            sameAsSerif += ink == (serif->At(x, y) != kWhite);
+        }
+    EXPECT_GT(inked, 40);
+    EXPECT_EQ(sameAsUrw, 96 * 48);
+    EXPECT_LT(sameAsSerif, 96 * 48);
+}
+
+}  // namespace

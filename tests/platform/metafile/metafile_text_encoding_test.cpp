@@ -145,4 +145,18 @@ TEST(SymbolFontText, IsHandedOnAsTheCharactersOfItsGlyphs) {
     EXPECT_EQ(texts[0].text.text, QString::fromStdU16String(u"\u03B1"));
 }
 
+// A face that keeps the Symbol font's encoding is given the codes back: every code that stands
+// for a character comes back as itself, except the sans-serif copies of the registered, copyright
+// and trade mark signs (0xE2..0xE4), which come back as their serif codes; characters that no
+// code stands for stay as they are.
+TEST(SymbolFontText, GoesBackToItsCodes) {
+    for (char16_t code = 0x20; code <= 0xFF; ++code) {
+        const QString shown = metafile::SymbolFontToUnicode(QString(QChar(code)));
+        if (shown == QString(QChar(code)) && code > 0x7E) continue;  // no character there
+        const char16_t back = code >= 0xE2 && code <= 0xE4 ? char16_t(code - 0x10) : code;
+        EXPECT_EQ(metafile::UnicodeToSymbolFont(shown), QString(QChar(back))) << int(code);
+    }
+    EXPECT_EQ(metafile::UnicodeToSymbolFont(QStringLiteral("\u4E2D")), QStringLiteral("\u4E2D"));
+}
+
 }  // namespace
