@@ -63,6 +63,28 @@ SymbolRun AsSymbolFontRun(const QString& text) {
     return {text, QStringLiteral("Liberation Serif")};
 }
 
+// The advance of each character of a run laid out by its font, as the system lays it out: the
+// glyph's hinted advance in whole pixels, with no kerning between glyphs. A surrogate pair's
+// advance is on its first unit.
+std::vector<double> WholePixelAdvances(const QString& text, const QFont& hinted) {
+    const QFontMetricsF fm(hinted);
+    std::vector<double> advances(size_t(text.size()), 0.0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        advances[size_t(i)] = std::round(fm.horizontalAdvance(text.mid(i, n)));
+        i += n - 1;
+    }
+    return advances;
+}
+
+// Where a glyph of an upright run is drawn: its offset from the run's reference point in whole
+// pixels, as the system keeps glyph offsets. A turned run's glyphs stay where its baseline puts
+// them.
+QPointF GlyphOffset(const TextRun& run, QPointF offset) {
+    if (run.angle != 0) return offset;
+    return QPointF(std::round(offset.x()), std::round(offset.y()));
+}
+
 // A font size in whole pixels, held to sizes our fonts can draw.
 int PixelSize(double pixels) {
     return std::clamp(SaturatingCast<int>(std::round(pixels)), 1, 10000);
@@ -257,14 +279,21 @@ void PainterCanvas::DrawText(const TextRun& symbolOrOther) {
         run.font.family = std::move(symbol.family);
     }
     Compose(RasterOp::Copy);
-    const QFont font = MakeFont(run.font);
+    QFont font = MakeFont(run.font);
+    const bool shaped = NeedsShaping(run.text);
+    if (run.advances.empty() && !shaped) {
+        // The file leaves the layout to the font: hinted glyphs at hinted advances. Where the
+        // file gives the advances, unhinted glyphs keep closer to their given places.
+        font.setHintingPreference(QFont::PreferFullHinting);
+        run.advances = WholePixelAdvances(run.text, font);
+    }
     const QFontMetricsF fm(font);
     // Where each character starts along the baseline. A line that needs shaping is laid out
     // whole, reordered and shaped, at its font's own advances; the advances given for its
     // characters are not applied one by one.
     std::vector<double> starts;
     double total = 0;
-    const bool given = run.advances.size() == size_t(run.text.size()) && !NeedsShaping(run.text);
+    const bool given = run.advances.size() == size_t(run.text.size()) && !shaped;
     if (given) {
         for (double a : run.advances) {
             starts.push_back(total);
@@ -304,7 +333,7 @@ void PainterCanvas::DrawText(const TextRun& symbolOrOther) {
             // A surrogate pair is one glyph drawn at its first unit's place.
             qsizetype n = 1;
             if (run.text[i].isHighSurrogate() && i + 1 < run.text.size()) n = 2;
-            painter_.drawText(QPointF(x + starts[size_t(i)], y), run.text.mid(i, n));
+            painter_.drawText(GlyphOffset(run, QPointF(x + starts[size_t(i)], y)), run.text.mid(i, n));
             i += n - 1;
         }
     } else {

@@ -5,12 +5,14 @@
 // pixels checked are clear of edges.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "platform/metafile/painter_canvas.h"
 #include "platform/metafile/support/metafile_builder.h"
 #include "platform/metafile/support/render.h"
 
@@ -886,6 +888,70 @@ TEST(SymbolFontText, IsDrawnByItsCodesInAFaceOfTheSameEncoding) {
     EXPECT_GT(inked, 40);
     EXPECT_EQ(sameAsUrw, 96 * 48);
     EXPECT_LT(sameAsSerif, 96 * 48);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Text placed on whole pixels ----
+
+// Text whose record gives no advances is laid out by its font as the system lays it out: each
+// glyph moves the next by its hinted advance in whole pixels, with no kerning. In 28-pixel
+// Liberation Serif, A and the space after it take 19 + 7 pixels, where the font's design
+// advances take 27.2 and its kerning of A before a space 25.7; the reference player draws the B
+// of "A B" 26 pixels after the A, where "B" alone 26 pixels further right stands.
+TEST(TextWithoutAdvances, MovesByHintedWholePixelAdvancesWithoutKerning) {
+    auto draw = [](const std::u16string& text, int32_t x) {
+        return Render(EmfBuilder(96, 48)
+                          .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -28, u"Liberation Serif"))
+                          .Select(1)
+                          .Record(EMR_SETBKMODE, Bytes().U32(1))  // transparent
+                          .Record(EMR_EXTTEXTOUTW, TextRecord(x, 8, text, {}))
+                          .Build());
+    };
+    const auto line = draw(u"A B", 10);
+    const auto b = draw(u"B", 36);
+    int inked = 0, differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 33; x < 96; ++x) {
+            inked += b->At(x, y) != kWhite;
+            differing += line->At(x, y) != b->At(x, y);
+        }
+    EXPECT_GT(inked, 40);
+    EXPECT_EQ(differing, 0);
+}
+
+// Given advances move each glyph of an upright run by a whole number of pixels from the run's
+// reference point, as the system keeps glyph offsets: from 10.2, advances of 10.6 put the second
+// "l" at 10.2 + 11, where a run of its own starting at 21.2 stands, not at 20.8.
+TEST(TextWithAdvances, StandsAtWholePixelOffsetsFromTheReferencePoint) {
+    auto draw = [](const QString& text, double x, std::vector<double> advances) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        metafile::TextRun run;
+        run.text = text;
+        run.origin = QPointF(x, 30);
+        run.font.family = QStringLiteral("Liberation Sans");
+        run.font.height = 24;
+        run.align = 24;  // TA_BASELINE
+        run.advances = std::move(advances);
+        {
+            metafile::PainterCanvas canvas(image);
+            canvas.DrawText(run);
+        }
+        return image;
+    };
+    const QImage line = draw(QStringLiteral("ll"), 10.2, {10.6, 10.6});
+    const QImage second = draw(QStringLiteral("l"), 21.2, {10.6});
+    int inked = 0, differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 18; x < 64; ++x) {
+            inked += second.pixel(x, y) != QColor(Qt::white).rgb();
+            differing += line.pixel(x, y) != second.pixel(x, y);
+        }
+    EXPECT_GT(inked, 10);
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
