@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -187,6 +190,56 @@ TEST(MetafilePen, WidthIsTheDistanceOfItsEndsRoundedToPixels) {
         const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
         ASSERT_EQ(strokes.size(), 1u);
         EXPECT_EQ(strokes[0].pen.width, c.pixels) << "width " << c.width << ", origin " << c.windowOriginX;
+    }
+}
+
+TEST(MetafilePen, WidthUnderTurnedFlippedAndStretchedTransforms) {
+    // The same two rounded ends under a world transform, as the system's player draws these
+    // pens: a turned pen is the straight distance between them, rounded down (45 degrees and
+    // 10 pixels: ends 7 and 7 apart, 9.9, so 9); a flipped axis counts from the other side;
+    // halves round up, below zero too; a stretch takes the scale of the logical x axis only,
+    // whichever way the line runs.
+    struct Case {
+        const char* name;
+        float m11, m12, m21, m22, dx;
+        int32_t width;
+        qreal pixels;  // 0: one pixel
+    };
+    const auto c = [](double degrees) { return float(0.1 * std::cos(degrees * std::numbers::pi / 180)); };
+    const auto s = [](double degrees) { return float(0.1 * std::sin(degrees * std::numbers::pi / 180)); };
+    const Case cases[] = {
+        {"turned 45, 10 px", c(45), s(45), -s(45), c(45), 0, 100, 9},
+        {"turned 45, 4 px", c(45), s(45), -s(45), c(45), 0, 40, 4},
+        {"turned 30, 10 px", c(30), s(30), -s(30), c(30), 0, 100, 10},
+        {"turned 30, 6 px", c(30), s(30), -s(30), c(30), 0, 60, 5},
+        {"flipped, ends 21 and 19", -0.1f, 0, 0, 0.1f, 20.5f, 12, 2},
+        {"flipped, ends 21 and 20", -0.1f, 0, 0, 0.1f, 20.8f, 12, 0},
+        {"ends 0 and 1: -0.5 rounds up", 0.1f, 0, 0, 0.1f, -0.5f, 12, 0},
+        {"x scale 0.1, y 0.3", 0.1f, 0, 0, 0.3f, 0, 40, 4},
+        {"x scale 0.3, y 0.1", 0.3f, 0, 0, 0.1f, 0, 40, 12},
+    };
+    const uint32_t kSetWorldTransform = 35, kGeometric = 0x10000, kFlat = 0x200;  // [MS-EMF]
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (const Case& k : cases) {
+        for (const bool extended : {false, true}) {
+            EmfBuilder b;
+            b.Record(kSetWorldTransform, Bytes()
+                                             .U32(bits(k.m11))
+                                             .U32(bits(k.m12))
+                                             .U32(bits(k.m21))
+                                             .U32(bits(k.m22))
+                                             .U32(bits(k.dx))
+                                             .U32(bits(0)));
+            if (extended)
+                b.ExtPen(1, kGeometric | kFlat, uint32_t(k.width), kRed);
+            else
+                b.Pen(1, 0, k.width, kRed);
+            const auto strokes =
+                Play(b.Select(1).MoveTo(0, 0).LineTo(100, 100).Build()).canvas.Of(Call::Stroke);
+            ASSERT_EQ(strokes.size(), 1u) << k.name;
+            EXPECT_EQ(strokes[0].pen.width, k.pixels)
+                << k.name << (extended ? ", extended pen" : ", plain pen");
+        }
     }
 }
 
