@@ -243,6 +243,68 @@ TEST(MetafilePen, WidthUnderTurnedFlippedAndStretchedTransforms) {
     }
 }
 
+TEST(MetafileRectangle, OutlineStartsAtTheCornerTheRecordGivesFirst) {
+    // An EMF box's outline runs (left, top), (right, top), (right, bottom), (left, bottom) as the
+    // record gives them, so its dashes start at the first corner; a WMF box is drawn from its
+    // corner of the smaller coordinates whichever way the record gives it. The system's player
+    // draws them so.
+    struct Case {
+        const char* name;
+        bool wmf;
+        int16_t left, top, right, bottom;
+        QPointF first, second;
+    };
+    const Case cases[] = {
+        {"emf", false, 2, 2, 13, 20, {2, 2}, {13, 2}},
+        {"emf, top below bottom", false, 2, 20, 13, 2, {2, 20}, {13, 20}},
+        {"emf, left right of right", false, 13, 2, 2, 20, {13, 2}, {2, 2}},
+        {"wmf, top below bottom", true, 4, 36, 44, 4, {4, 4}, {44, 4}},
+    };
+    const uint32_t kGeometric = 0x10000, kFlat = 0x200, kMiter = 0x2000, kDashDot = 3;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        if (c.wmf) {
+            WmfBuilder w;
+            w.Record(0x02FA,
+                     {1, 1, 0, int16_t(kRed & 0xFFFF), int16_t(kRed >> 16)});  // CREATEPENINDIRECT, PS_DASH
+            w.Record(0x012D, {0});                                             // SELECTOBJECT 0
+            w.Record(0x041B, {c.bottom, c.right, c.top, c.left});              // RECTANGLE
+            bytes = w.Build();
+        } else {
+            bytes = EmfBuilder()
+                        .ExtPen(1, kGeometric | kFlat | kMiter | kDashDot, 1, kRed)
+                        .Select(1)
+                        .Rectangle(c.left, c.top, c.right, c.bottom)
+                        .Build();
+        }
+        const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
+        ASSERT_EQ(strokes.size(), 1u) << c.name;
+        ASSERT_GE(strokes[0].path.elementCount(), 2) << c.name;
+        EXPECT_EQ(QPointF(strokes[0].path.elementAt(0)), c.first) << c.name;
+        EXPECT_EQ(QPointF(strokes[0].path.elementAt(1)), c.second) << c.name;
+    }
+
+    // On pixels, the box given bottom first with a one-pixel dash-dot pen (3, 1, 1, 1): the
+    // pattern starts at the bottom-left corner and runs right, as the system's player draws it.
+    const auto px = Render(EmfBuilder()
+                               .ExtPen(1, kGeometric | kFlat | kMiter | kDashDot, 1, kRed)
+                               .Select(1)
+                               .Select(0x80000005)  // NULL_BRUSH
+                               .Rectangle(2, 20, 13, 2)
+                               .Build());
+    const char* const rows[] = {
+        "..#.###.#.###...", ".............#..", "..#.............", "..#..........#..", "..#..........#..",
+        ".............#..", "..#.............", ".............#..", "..#.............", "..#..........#..",
+        "..#..........#..", ".............#..", "..#.............", ".............#..", "..#.............",
+        "..#..........#..", "..#..........#..", ".............#..", "..###.#.###.#...",
+    };
+    for (int y = 2; y <= 20; ++y) {
+        std::string got;
+        for (int x = 0; x < 16; ++x) got += px->At(x, y) == 0xFF0000u ? '#' : '.';
+        EXPECT_EQ(got, rows[y - 2]) << "row " << y;
+    }
+}
+
 // ---- Paths ----
 
 TEST(MetafilePath, FillsTheFigureWithTheBrushAndDrawsNothingWhileOpen) {
