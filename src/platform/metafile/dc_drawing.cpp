@@ -103,9 +103,11 @@ void DeviceContext::Polylines(const std::vector<QPolygonF>& polylines) {
     if (!path.isEmpty()) Emit(path, false);
 }
 
+// The outline runs from the box's first corner, (left, top) as given, to (right, top), (right,
+// bottom) and (left, bottom), so a pen's dashes start there whichever way the box is turned.
 void DeviceContext::Rectangle(const QRectF& box) {
     QPainterPath path;
-    path.addPolygon(QPolygonF(box.normalized()));
+    path.addPolygon(QPolygonF(box));
     path.closeSubpath();
     Emit(path, true);
 }

@@ -97,7 +97,9 @@ void Polyline(const WmfRecord& rec, WmfContext& c) {
 
 void Rectangle(const WmfRecord& rec, WmfContext& c) {
     ByteReader r = rec.Params();
-    c.dc.Rectangle(ReadBox(r));
+    // Drawn from its corner of the smaller coordinates whichever corner the record gives first:
+    // the system's player draws a Windows metafile's box the same either way.
+    c.dc.Rectangle(ReadBox(r).normalized());
 }
 
 void Ellipse(const WmfRecord& rec, WmfContext& c) {

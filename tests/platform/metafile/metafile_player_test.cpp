@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -187,6 +190,118 @@ TEST(MetafilePen, WidthIsTheDistanceOfItsEndsRoundedToPixels) {
         const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
         ASSERT_EQ(strokes.size(), 1u);
         EXPECT_EQ(strokes[0].pen.width, c.pixels) << "width " << c.width << ", origin " << c.windowOriginX;
+    }
+}
+
+TEST(MetafilePen, WidthUnderTurnedFlippedAndStretchedTransforms) {
+    // The same two rounded ends under a world transform, as the system's player draws these
+    // pens: a turned pen is the straight distance between them, rounded down (45 degrees and
+    // 10 pixels: ends 7 and 7 apart, 9.9, so 9); a flipped axis counts from the other side;
+    // halves round up, below zero too; a stretch takes the scale of the logical x axis only,
+    // whichever way the line runs.
+    struct Case {
+        const char* name;
+        float m11, m12, m21, m22, dx;
+        int32_t width;
+        qreal pixels;  // 0: one pixel
+    };
+    const auto c = [](double degrees) { return float(0.1 * std::cos(degrees * std::numbers::pi / 180)); };
+    const auto s = [](double degrees) { return float(0.1 * std::sin(degrees * std::numbers::pi / 180)); };
+    const Case cases[] = {
+        {"turned 45, 10 px", c(45), s(45), -s(45), c(45), 0, 100, 9},
+        {"turned 45, 4 px", c(45), s(45), -s(45), c(45), 0, 40, 4},
+        {"turned 30, 10 px", c(30), s(30), -s(30), c(30), 0, 100, 10},
+        {"turned 30, 6 px", c(30), s(30), -s(30), c(30), 0, 60, 5},
+        {"flipped, ends 21 and 19", -0.1f, 0, 0, 0.1f, 20.5f, 12, 2},
+        {"flipped, ends 21 and 20", -0.1f, 0, 0, 0.1f, 20.8f, 12, 0},
+        {"ends 0 and 1: -0.5 rounds up", 0.1f, 0, 0, 0.1f, -0.5f, 12, 0},
+        {"x scale 0.1, y 0.3", 0.1f, 0, 0, 0.3f, 0, 40, 4},
+        {"x scale 0.3, y 0.1", 0.3f, 0, 0, 0.1f, 0, 40, 12},
+    };
+    const uint32_t kSetWorldTransform = 35, kGeometric = 0x10000, kFlat = 0x200;  // [MS-EMF]
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (const Case& k : cases) {
+        for (const bool extended : {false, true}) {
+            EmfBuilder b;
+            b.Record(kSetWorldTransform, Bytes()
+                                             .U32(bits(k.m11))
+                                             .U32(bits(k.m12))
+                                             .U32(bits(k.m21))
+                                             .U32(bits(k.m22))
+                                             .U32(bits(k.dx))
+                                             .U32(bits(0)));
+            if (extended)
+                b.ExtPen(1, kGeometric | kFlat, uint32_t(k.width), kRed);
+            else
+                b.Pen(1, 0, k.width, kRed);
+            const auto strokes =
+                Play(b.Select(1).MoveTo(0, 0).LineTo(100, 100).Build()).canvas.Of(Call::Stroke);
+            ASSERT_EQ(strokes.size(), 1u) << k.name;
+            EXPECT_EQ(strokes[0].pen.width, k.pixels)
+                << k.name << (extended ? ", extended pen" : ", plain pen");
+        }
+    }
+}
+
+TEST(MetafileRectangle, OutlineStartsAtTheCornerTheRecordGivesFirst) {
+    // An EMF box's outline runs (left, top), (right, top), (right, bottom), (left, bottom) as the
+    // record gives them, so its dashes start at the first corner; a WMF box is drawn from its
+    // corner of the smaller coordinates whichever way the record gives it. The system's player
+    // draws them so.
+    struct Case {
+        const char* name;
+        bool wmf;
+        int16_t left, top, right, bottom;
+        QPointF first, second;
+    };
+    const Case cases[] = {
+        {"emf", false, 2, 2, 13, 20, {2, 2}, {13, 2}},
+        {"emf, top below bottom", false, 2, 20, 13, 2, {2, 20}, {13, 20}},
+        {"emf, left right of right", false, 13, 2, 2, 20, {13, 2}, {2, 2}},
+        {"wmf, top below bottom", true, 4, 36, 44, 4, {4, 4}, {44, 4}},
+    };
+    const uint32_t kGeometric = 0x10000, kFlat = 0x200, kMiter = 0x2000, kDashDot = 3;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        if (c.wmf) {
+            WmfBuilder w;
+            w.Record(0x02FA,
+                     {1, 1, 0, int16_t(kRed & 0xFFFF), int16_t(kRed >> 16)});  // CREATEPENINDIRECT, PS_DASH
+            w.Record(0x012D, {0});                                             // SELECTOBJECT 0
+            w.Record(0x041B, {c.bottom, c.right, c.top, c.left});              // RECTANGLE
+            bytes = w.Build();
+        } else {
+            bytes = EmfBuilder()
+                        .ExtPen(1, kGeometric | kFlat | kMiter | kDashDot, 1, kRed)
+                        .Select(1)
+                        .Rectangle(c.left, c.top, c.right, c.bottom)
+                        .Build();
+        }
+        const auto strokes = Play(bytes).canvas.Of(Call::Stroke);
+        ASSERT_EQ(strokes.size(), 1u) << c.name;
+        ASSERT_GE(strokes[0].path.elementCount(), 2) << c.name;
+        EXPECT_EQ(QPointF(strokes[0].path.elementAt(0)), c.first) << c.name;
+        EXPECT_EQ(QPointF(strokes[0].path.elementAt(1)), c.second) << c.name;
+    }
+
+    // On pixels, the box given bottom first with a one-pixel dash-dot pen (3, 1, 1, 1): the
+    // pattern starts at the bottom-left corner and runs right, as the system's player draws it.
+    const auto px = Render(EmfBuilder()
+                               .ExtPen(1, kGeometric | kFlat | kMiter | kDashDot, 1, kRed)
+                               .Select(1)
+                               .Select(0x80000005)  // NULL_BRUSH
+                               .Rectangle(2, 20, 13, 2)
+                               .Build());
+    const char* const rows[] = {
+        "..#.###.#.###...", ".............#..", "..#.............", "..#..........#..", "..#..........#..",
+        ".............#..", "..#.............", ".............#..", "..#.............", "..#..........#..",
+        "..#..........#..", ".............#..", "..#.............", ".............#..", "..#.............",
+        "..#..........#..", "..#..........#..", ".............#..", "..###.#.###.#...",
+    };
+    for (int y = 2; y <= 20; ++y) {
+        std::string got;
+        for (int x = 0; x < 16; ++x) got += px->At(x, y) == 0xFF0000u ? '#' : '.';
+        EXPECT_EQ(got, rows[y - 2]) << "row " << y;
     }
 }
 
