@@ -134,6 +134,59 @@ QPainterPath AsPlayerFills(const QPainterPath& path) {
     return path.translated(kFillShift, kFillShift);
 }
 
+// One-pixel solid lines, drawn pixel by pixel as the system draws them: Bresenham steps from
+// each segment's first point, its last point left out (the next segment starts there), and
+// where the line passes midway between two pixels, the one the system takes for that octant.
+// Qt's own one-pixel lines run some directions from the other end and settle those ties
+// otherwise.
+void AppendLinePixels(QPoint from, QPoint to, QPolygon& out) {
+    const int dx = to.x() - from.x(), dy = to.y() - from.y();
+    const int adx = std::abs(dx), ady = std::abs(dy);
+    // Octants 1 to 8 clockwise from east, y down; the system breaks ties upward in 3, 5, 6, 8.
+    const int octant = dy > 0 ? (dx > 0 ? (dx > dy ? 1 : 2) : (-dx > dy ? 4 : 3))
+                              : (dx < 0 ? (-dx > -dy ? 5 : 6) : (dx > -dy ? 8 : 7));
+    const int bias = (octant == 3 || octant == 5 || octant == 6 || octant == 8) ? 1 : 0;
+    const bool xMajor = octant == 1 || octant == 4 || octant == 5 || octant == 8;
+    const int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    const QPoint majorStep = xMajor ? QPoint(dx > 0 ? 1 : -1, 0) : QPoint(0, dy > 0 ? 1 : -1);
+    const QPoint minorStep = xMajor ? QPoint(0, dy > 0 ? 1 : -1) : QPoint(dx > 0 ? 1 : -1, 0);
+    QPoint at = from;
+    int err = 2 * minor - major;
+    for (int n = 0; n < major; ++n) {
+        out.append(at);
+        if (err + bias > 0) {
+            at += minorStep;
+            err += 2 * minor - 2 * major;
+        } else {
+            err += 2 * minor;
+        }
+        at += majorStep;
+    }
+}
+
+// The pixels of a path of straight lines between whole-pixel points, or nothing when it has
+// curves or other points, which Qt strokes instead, or more pixels than are worth listing.
+std::optional<QPolygon> LinePixels(const QPainterPath& path) {
+    constexpr double kLimit = 1 << 20;  // keeps the error terms well within int
+    constexpr qint64 kMaxLinePixels = qint64{1} << 20;
+    QPolygon pixels;
+    QPoint current;
+    qint64 total = 0;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo() || !(std::fabs(e.x) < kLimit && std::fabs(e.y) < kLimit)) return std::nullopt;
+        const QPoint p(int(std::lround(e.x)), int(std::lround(e.y)));
+        if (std::fabs(e.x - p.x()) > 1e-6 || std::fabs(e.y - p.y()) > 1e-6) return std::nullopt;
+        if (e.isLineTo()) {
+            total += std::max(std::abs(p.x() - current.x()), std::abs(p.y() - current.y()));
+            if (total > kMaxLinePixels) return std::nullopt;
+            AppendLinePixels(current, p, pixels);
+        }
+        current = p;
+    }
+    return pixels;
+}
+
 }  // namespace
 
 QFont MakeFont(const OutputFont& wanted) {
@@ -249,6 +302,13 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
         pen.setBrush(QBrush(wanted.color, *wanted.hatch));
     }
     painter_.setPen(pen);
+    if (wanted.width == 0 && wanted.style == Qt::SolidLine && !wanted.hatch &&
+        pen.brush().style() == Qt::SolidPattern) {
+        if (const std::optional<QPolygon> pixels = LinePixels(path)) {
+            painter_.drawPoints(*pixels);
+            return;
+        }
+    }
     painter_.drawPath(wanted.width > 0 ? AsPlayerFills(path) : path);
 }
 

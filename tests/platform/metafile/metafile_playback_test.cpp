@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/metafile/painter_canvas.h"
@@ -952,6 +953,61 @@ TEST(TextWithAdvances, StandsAtWholePixelOffsetsFromTheReferencePoint) {
         }
     EXPECT_GT(inked, 10);
     EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- One-pixel lines ----
+
+// A one-pixel line takes the pixels the reference player takes, listed here as it drew them:
+// one line per octant from (32, 32), two steps along the major axis for each along the minor,
+// so that every other step lies midway between two pixels and the player's choice there shows;
+// the line's last point is left out. Qt's own lines run some of these from the other end.
+TEST(OnePixelLine, TakesThePlayersPixelsInEveryOctant) {
+    struct Case {
+        int x, y;
+        const char* pixels;
+    };
+    const Case cases[] = {
+        {52, 42,
+         "32,32 33,32 34,33 35,33 36,34 37,34 38,35 39,35 40,36 41,36 42,37 43,37 44,38 45,38 46,39 "
+         "47,39 48,40 49,40 50,41 51,41"},
+        {42, 52,
+         "32,32 32,33 33,34 33,35 34,36 34,37 35,38 35,39 36,40 36,41 37,42 37,43 38,44 38,45 39,46 "
+         "39,47 40,48 40,49 41,50 41,51"},
+        {22, 52,
+         "32,32 31,33 31,34 30,35 30,36 29,37 29,38 28,39 28,40 27,41 27,42 26,43 26,44 25,45 25,46 "
+         "24,47 24,48 23,49 23,50 22,51"},
+        {12, 42,
+         "31,32 32,32 29,33 30,33 27,34 28,34 25,35 26,35 23,36 24,36 21,37 22,37 19,38 20,38 17,39 "
+         "18,39 15,40 16,40 13,41 14,41"},
+        {12, 22,
+         "13,22 14,23 15,23 16,24 17,24 18,25 19,25 20,26 21,26 22,27 23,27 24,28 25,28 26,29 27,29 "
+         "28,30 29,30 30,31 31,31 32,32"},
+        {22, 12,
+         "22,13 23,14 23,15 24,16 24,17 25,18 25,19 26,20 26,21 27,22 27,23 28,24 28,25 29,26 29,27 "
+         "30,28 30,29 31,30 31,31 32,32"},
+        {42, 12,
+         "41,13 41,14 40,15 40,16 39,17 39,18 38,19 38,20 37,21 37,22 36,23 36,24 35,25 35,26 34,27 "
+         "34,28 33,29 33,30 32,31 32,32"},
+        {52, 22,
+         "51,22 49,23 50,23 47,24 48,24 45,25 46,25 43,26 44,26 41,27 42,27 39,28 40,28 37,29 38,29 "
+         "35,30 36,30 33,31 34,31 32,32"},
+    };
+    for (const Case& c : cases) {
+        std::set<std::pair<int, int>> want;
+        std::istringstream list(c.pixels);
+        for (int x, y; list >> x && list.ignore(1) && list >> y;) want.insert({x, y});
+        const auto px =
+            Render(EmfBuilder(64, 64).Pen(1, 0, 1, 0).Select(1).MoveTo(32, 32).LineTo(c.x, c.y).Build());
+        std::set<std::pair<int, int>> got;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (px->At(x, y) != kWhite) got.insert({x, y});
+        EXPECT_EQ(got, want) << "to " << c.x << ", " << c.y;
+    }
 }
 
 }  // namespace
