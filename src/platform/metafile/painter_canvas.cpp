@@ -187,6 +187,40 @@ std::optional<QPolygon> LinePixels(const QPainterPath& path) {
     return pixels;
 }
 
+// The pixels a clip path holds when it is a rectangle along the axes: those whose centres lie
+// inside. Nothing when it is another shape, or when an edge passes so near a row or column of
+// centres that the rasteriser's own rule would decide.
+std::optional<QRect> ClipRectangle(const QPainterPath& path) {
+    const QRectF bounds = path.boundingRect();
+    if (path.elementCount() == 0 || bounds.isEmpty()) return std::nullopt;
+    double twiceArea = 0;
+    QPointF previous = path.elementAt(0);
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo() || (e.isMoveTo() && i > 0)) return std::nullopt;
+        if ((e.x != bounds.left() && e.x != bounds.right()) ||
+            (e.y != bounds.top() && e.y != bounds.bottom()))
+            return std::nullopt;
+        twiceArea += previous.x() * e.y - e.x * previous.y();
+        previous = e;
+    }
+    const QPointF first = path.elementAt(0);
+    twiceArea += previous.x() * first.y() - first.x() * previous.y();
+    if (std::fabs(std::fabs(twiceArea) - 2 * bounds.width() * bounds.height()) >
+        1e-6 * bounds.width() * bounds.height())
+        return std::nullopt;
+    // The first pixel whose centre is at or past an edge.
+    std::optional<int> edges[4];
+    const double at[4] = {bounds.left(), bounds.top(), bounds.right(), bounds.bottom()};
+    for (int k = 0; k < 4; ++k) {
+        const double centre = at[k] - 0.5;
+        if (!(std::fabs(centre) < 1 << 24) || std::fabs(centre - std::round(centre)) < 1.0 / 256)
+            return std::nullopt;
+        edges[k] = int(std::ceil(centre));
+    }
+    return QRect(QPoint(*edges[0], *edges[1]), QPoint(*edges[2] - 1, *edges[3] - 1));
+}
+
 }  // namespace
 
 QFont MakeFont(const OutputFont& wanted) {
@@ -214,7 +248,12 @@ QFont MakeFont(const OutputFont& wanted) {
     return font;
 }
 
-PainterCanvas::PainterCanvas(QImage& image) : painter_(&image) {
+PainterCanvas::PainterCanvas(QImage& image)
+    : bits_(image.bits()),
+      bytesPerLine_(image.bytesPerLine()),
+      size_(image.size()),
+      format_(image.format()),
+      painter_(&image) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -278,6 +317,35 @@ void PainterCanvas::SetClip(const std::optional<QPainterPath>& clip) {
         painter_.setClipPath(*clip);
     else
         painter_.setClipping(false);
+    // A rectangle's pixels are known without asking the painter.
+    clipRect_.reset();
+    if (clip) clipRect_ = ClipRectangle(*clip);
+}
+
+void PainterCanvas::DrawPixels(const QPolygon& pixels, QColor color) {
+    const bool direct = painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        color.alpha() == 255 && (!painter_.hasClipping() || clipRect_) &&
+                        (format_ == QImage::Format_RGB32 || format_ == QImage::Format_BGR888);
+    if (!direct) {
+        // Clipped by another shape, or combined with what is there: Qt applies both.
+        painter_.drawPoints(pixels);
+        return;
+    }
+    const QRect image(QPoint(0, 0), size_);
+    const QRect area = painter_.hasClipping() ? *clipRect_ & image : image;
+    const QRgb rgb = color.rgb();
+    for (const QPoint& p : pixels) {
+        if (!area.contains(p)) continue;
+        uchar* row = bits_ + qsizetype(p.y()) * bytesPerLine_;
+        if (format_ == QImage::Format_RGB32) {
+            reinterpret_cast<QRgb*>(row)[p.x()] = rgb;
+        } else {
+            uchar* px = row + 3 * qsizetype(p.x());
+            px[0] = uchar(qBlue(rgb));
+            px[1] = uchar(qGreen(rgb));
+            px[2] = uchar(qRed(rgb));
+        }
+    }
 }
 
 void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted, RasterOp op) {
@@ -305,7 +373,7 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     if (wanted.width == 0 && wanted.style == Qt::SolidLine && !wanted.hatch &&
         pen.brush().style() == Qt::SolidPattern) {
         if (const std::optional<QPolygon> pixels = LinePixels(path)) {
-            painter_.drawPoints(*pixels);
+            DrawPixels(*pixels, pen.color());
             return;
         }
     }

@@ -25,7 +25,16 @@ private:
     // Sets the composition for `op`; returns the colour to use instead of the source's for
     // the operations that ignore it (black, white), or none.
     std::optional<QColor> Compose(RasterOp op);
+    // Single pixels of one colour, under the clip and the composition set.
+    void DrawPixels(const QPolygon& pixels, QColor color);
 
+    // The image's pixels, for writing single pixels straight where nothing else decides them.
+    uchar* bits_;
+    qsizetype bytesPerLine_;
+    QSize size_;
+    QImage::Format format_;
+    // The clip when it is a rectangle on whole pixels, and a clip is set.
+    std::optional<QRect> clipRect_;
     QPainter painter_;
 };
 

@@ -1007,6 +1007,22 @@ TEST(OnePixelLine, TakesThePlayersPixelsInEveryOctant) {
             for (int x = 0; x < 64; ++x)
                 if (px->At(x, y) != kWhite) got.insert({x, y});
         EXPECT_EQ(got, want) << "to " << c.x << ", " << c.y;
+        // Under a clip rectangle (EMR_INTERSECTCLIPRECT, right and bottom edges outside), the
+        // pixels of the same line that lie inside it.
+        const auto clipped = Render(EmfBuilder(64, 64)
+                                        .Record(EMR_INTERSECTCLIPRECT, Bytes().Rect(20, 20, 40, 40))
+                                        .Pen(1, 0, 1, 0)
+                                        .Select(1)
+                                        .MoveTo(32, 32)
+                                        .LineTo(c.x, c.y)
+                                        .Build());
+        std::set<std::pair<int, int>> inside, gotInside;
+        for (const auto& [x, y] : want)
+            if (x >= 20 && x < 40 && y >= 20 && y < 40) inside.insert({x, y});
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (clipped->At(x, y) != kWhite) gotInside.insert({x, y});
+        EXPECT_EQ(gotInside, inside) << "clipped, to " << c.x << ", " << c.y;
     }
 }
 
