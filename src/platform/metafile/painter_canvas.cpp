@@ -398,9 +398,9 @@ void PainterCanvas::FillPath(const QPainterPath& path, const OutputBrush& wanted
     painter_.drawPath(AsPlayerFills(path));
 }
 
-void PainterCanvas::DrawText(const TextRun& symbolOrOther) {
-    if (symbolOrOther.text.isEmpty()) return;
-    TextRun run = symbolOrOther;
+void PainterCanvas::DrawText(const TextRun& original) {
+    if (original.text.isEmpty()) return;
+    TextRun run = original;
     if (IsSymbolFont(run.font.family)) {
         SymbolRun symbol = AsSymbolFontRun(run.text);
         run.text = std::move(symbol.text);

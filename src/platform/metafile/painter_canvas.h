@@ -17,7 +17,7 @@ public:
     void SetClip(const std::optional<QPainterPath>& clip) override;
     void StrokePath(const QPainterPath& path, const OutputPen& wanted, RasterOp op) override;
     void FillPath(const QPainterPath& path, const OutputBrush& wanted, RasterOp op) override;
-    void DrawText(const TextRun& run) override;
+    void DrawText(const TextRun& original) override;
     void DrawImage(const QImage& image, const QRectF& source, const QPolygonF& target, RasterOp op) override;
     void SetPixel(QPointF at, QColor color) override;
 
