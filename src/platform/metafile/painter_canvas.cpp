@@ -322,15 +322,13 @@ void PainterCanvas::SetClip(const std::optional<QPainterPath>& clip) {
     if (clip) clipRect_ = ClipRectangle(*clip);
 }
 
-void PainterCanvas::DrawPixels(const QPolygon& pixels, QColor color) {
-    const bool direct = painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                        color.alpha() == 255 && (!painter_.hasClipping() || clipRect_) &&
-                        (format_ == QImage::Format_RGB32 || format_ == QImage::Format_BGR888);
-    if (!direct) {
-        // Clipped by another shape, or combined with what is there: Qt applies both.
-        painter_.drawPoints(pixels);
-        return;
-    }
+bool PainterCanvas::WritesPixels(QColor color) const {
+    return painter_.compositionMode() == QPainter::CompositionMode_SourceOver && color.alpha() == 255 &&
+           (!painter_.hasClipping() || clipRect_) &&
+           (format_ == QImage::Format_RGB32 || format_ == QImage::Format_BGR888);
+}
+
+void PainterCanvas::WritePixels(const QPolygon& pixels, QColor color) {
     const QRect image(QPoint(0, 0), size_);
     const QRect area = painter_.hasClipping() ? *clipRect_ & image : image;
     const QRgb rgb = color.rgb();
@@ -370,10 +368,12 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
         pen.setBrush(QBrush(wanted.color, *wanted.hatch));
     }
     painter_.setPen(pen);
+    // A solid one-pixel line takes the system's pixels where they can be written straight; under
+    // a clip of another shape or a raster operation, Qt's line (at most a pixel apart).
     if (wanted.width == 0 && wanted.style == Qt::SolidLine && !wanted.hatch &&
-        pen.brush().style() == Qt::SolidPattern) {
+        pen.brush().style() == Qt::SolidPattern && WritesPixels(pen.color())) {
         if (const std::optional<QPolygon> pixels = LinePixels(path)) {
-            DrawPixels(*pixels, pen.color());
+            WritePixels(*pixels, pen.color());
             return;
         }
     }

@@ -25,8 +25,11 @@ private:
     // Sets the composition for `op`; returns the colour to use instead of the source's for
     // the operations that ignore it (black, white), or none.
     std::optional<QColor> Compose(RasterOp op);
-    // Single pixels of one colour, under the clip and the composition set.
-    void DrawPixels(const QPolygon& pixels, QColor color);
+    // Whether single pixels of `color` can be written straight into the image: no clip but a
+    // rectangle, no raster operation but copying, an opaque colour.
+    bool WritesPixels(QColor color) const;
+    // Writes them, those outside the image and the clip left out.
+    void WritePixels(const QPolygon& pixels, QColor color);
 
     // The image's pixels, for writing single pixels straight where nothing else decides them.
     uchar* bits_;
