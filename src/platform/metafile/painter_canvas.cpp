@@ -210,7 +210,7 @@ std::optional<QRect> ClipRectangle(const QPainterPath& path) {
         1e-6 * bounds.width() * bounds.height())
         return std::nullopt;
     // The first pixel whose centre is at or past an edge.
-    std::optional<int> edges[4];
+    int edges[4];
     const double at[4] = {bounds.left(), bounds.top(), bounds.right(), bounds.bottom()};
     for (int k = 0; k < 4; ++k) {
         const double centre = at[k] - 0.5;
@@ -218,7 +218,7 @@ std::optional<QRect> ClipRectangle(const QPainterPath& path) {
             return std::nullopt;
         edges[k] = int(std::ceil(centre));
     }
-    return QRect(QPoint(*edges[0], *edges[1]), QPoint(*edges[2] - 1, *edges[3] - 1));
+    return QRect(QPoint(edges[0], edges[1]), QPoint(edges[2] - 1, edges[3] - 1));
 }
 
 }  // namespace
