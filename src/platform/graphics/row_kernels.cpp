@@ -132,6 +132,10 @@ VESPLIN_VBMI_TARGET void Avx512Pack(const uint8_t* src, uint8_t* dst, size_t wid
         _mm512_storeu_si512(out + 64, _mm512_permutex2var_epi8(b, pack1, c));
         _mm512_storeu_si512(out + 128, _mm512_permutex2var_epi8(c, pack2, d));
     }
+    // The compiler leaves out the clearing of the vector registers' upper halves before this
+    // call, whose SSE instructions would then wait on them, and so would the caller's after the
+    // return.
+    _mm256_zeroupper();
     Ssse3Pack(src + 4 * size_t(x), dst + 3 * size_t(x), width - x);
 }
 
@@ -152,6 +156,7 @@ VESPLIN_VBMI_TARGET void Avx512Widen(const uint8_t* src, uint8_t* dst, size_t wi
         _mm512_storeu_si512(out + 128, _mm512_or_si512(_mm512_permutex2var_epi8(b, widen2, c), opaque));
         _mm512_storeu_si512(out + 192, _mm512_or_si512(_mm512_permutexvar_epi8(widen3, c), opaque));
     }
+    _mm256_zeroupper();  // as in Avx512Pack
     Ssse3Widen(src + 3 * size_t(x), dst + 4 * size_t(x), width - x);
 }
 
