@@ -56,6 +56,26 @@ inline void CountFourPixels(uint32_t* set, const uint8_t* p) {
     ++set[256 * kRed + Byte(b, 3)];
 }
 
+// Bit j (j < 45) is set where byte j of a block of 16 pixels equals byte j + 3, the same
+// channel of the next pixel; channel j % 3, blue 0. Reads exactly the block's 48 bytes.
+inline uint64_t SameAsNextPixel(const uint8_t* p) {
+    const auto equal = [p](int j) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 3));
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next))));
+    };
+    return equal(0) | equal(16) << 16 | equal(29) << 29;
+}
+
+// The bits of SameAsNextPixel for every channel, and for green and red alone.
+constexpr uint64_t kWholeBlockSame = (uint64_t{1} << 45) - 1;
+constexpr uint64_t kGreenRedBlockSame = [] {
+    uint64_t bits = 0;
+    for (int j = 0; j < 45; ++j)
+        if (j % 3 != 0) bits |= uint64_t{1} << j;
+    return bits;
+}();
+
 // The methods kFastest tries, in order.
 constexpr CountMethod kTried[] = {CountMethod::kPairTables, CountMethod::kGreenRedPairs,
                                   CountMethod::kPartialTables, CountMethod::kPlain};
@@ -246,11 +266,14 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
             uint32_t* blue1 = partial_[1].data();
             uint32_t* blue2 = partial_[2].data();
             uint32_t* blue3 = partial_[3].data();
+            // A block of 16 pixels whose green and red stay the same (flat areas, drawings,
+            // a white page) counts them with one increment, and its blue with one more when that
+            // stays the same too. The test costs a few instructions a block; on pictures
+            // without such blocks the branch is always predicted.
             uint32_t* pairs0 = greenRed_.get();
             uint32_t* pairs1 = pairs0 + kPairTableSize;
-            size_t i = 0;
-            for (; i + 4 <= pixels; i += 4) {
-                const uint8_t* p = row + 3 * i;
+            // Four pixels at a time, read with one 8-byte and one 4-byte load (CountFourPixels).
+            const auto countFour = [&](const uint8_t* p) {
                 ++set0[p[0]];
                 ++pairs0[Word(p + 1)];
                 ++blue1[p[3]];
@@ -259,7 +282,34 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
                 ++pairs0[Word(p + 7)];
                 ++blue3[p[9]];
                 ++pairs1[Word(p + 10)];
+            };
+            const auto countFourBlue = [&](const uint8_t* p) {
+                uint64_t a;
+                uint32_t b;
+                std::memcpy(&a, p, 8);
+                std::memcpy(&b, p + 8, 4);
+                ++set0[Byte(a, 0)];
+                ++blue1[Byte(a, 3)];
+                ++blue2[Byte(a, 6)];
+                ++blue3[Byte(b, 1)];
+            };
+            size_t i = 0;
+            for (; i + 16 <= pixels; i += 16) {
+                const uint8_t* p = row + 3 * i;
+                // The first and last pixel's green and red first: on pictures without flat
+                // areas they differ, and the whole test is left out.
+                const uint64_t same = Word(p + 1) == Word(p + 46) ? SameAsNextPixel(p) : 0;
+                if ((same & kGreenRedBlockSame) != kGreenRedBlockSame) {
+                    for (int k = 0; k < 16; k += 4) countFour(p + 3 * k);
+                } else if ((same & kWholeBlockSame) != kWholeBlockSame) {
+                    pairs0[Word(p + 1)] += 16;
+                    for (int k = 0; k < 16; k += 4) countFourBlue(p + 3 * k);
+                } else {
+                    pairs0[Word(p + 1)] += 16;
+                    set0[p[0]] += 16;
+                }
             }
+            for (; i + 4 <= pixels; i += 4) countFour(row + 3 * i);
             for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
             break;
         }

@@ -199,15 +199,15 @@ TEST_F(DrawHistogramTest, SourceBecomes24BitMarkedForRepaintWithPixelsAndPadding
     EXPECT_GE(view.invalidated, 1);
 }
 
-// A 32-bit source is counted while it is packed, a few hundred pixels at a time; a 24-bit one
+// A 32-bit source is counted while it is packed, a thousand pixels at a time; a 24-bit one
 // row by row. Rows several pieces long, whose pieces hold different colours, draw the same
 // curves either way: a piece left out or counted twice would change their shape.
 TEST_F(DrawHistogramTest, SourceOfEitherFormatDrawsTheSameCurves) {
-    constexpr int kWidth = 1000, kHeight = 3;
+    constexpr int kWidth = 2500, kHeight = 3;
     std::vector<Rgb> pixels;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            pixels.push_back({uint8_t(x / 4 + y), uint8_t(x * x % 251), uint8_t(x < 700 ? x % 7 : 200)});
+            pixels.push_back({uint8_t(x / 10 + y), uint8_t(x * x % 251), uint8_t(x < 1700 ? x % 7 : 200)});
     Fill(pixels, kWidth);
     Draw();
     const std::vector<uint8_t> packedWhileCounted = TargetBytes();
@@ -271,6 +271,37 @@ TEST(ChannelCounting, EveryMethodGivesTheSameCountsAsCountingOneByOne) {
                 EXPECT_EQ(got.red, want.red) << where;
             }
         }
+}
+
+// Blocks of 16 pixels whose green and red (or all three channels) stay the same are counted
+// with one increment. Rows of three such blocks, the middle one with a single byte changed,
+// at each of its 48 bytes in turn, over a plain and a varying blue: any pixel the block test
+// overlooked would be counted with its neighbours' values.
+TEST(ChannelCounting, BlocksOfOneColourCountEveryPixelThatDiffers) {
+    constexpr size_t kWidth = 48;
+    std::vector<uint8_t> rows;
+    for (bool blueVaries : {false, true})
+        for (size_t changed = 0; changed < 3 * 16; ++changed)
+            for (size_t x = 0; x < kWidth; ++x) {
+                const size_t first = rows.size();
+                rows.insert(rows.end(), {uint8_t(blueVaries ? x : 10), 20, 30});
+                if (3 * x == 3 * 16 + changed - changed % 3) rows[first + changed % 3] = 99;
+            }
+    histogram::ChannelCounts want;
+    for (size_t i = 0; i < rows.size(); i += 3) {
+        ++want.blue[rows[i]];
+        ++want.green[rows[i + 1]];
+        ++want.red[rows[i + 2]];
+    }
+    for (const auto& method : histogram::CountMethods()) {
+        histogram::ChannelCounter counter(method.method);
+        for (size_t y = 0; y < rows.size() / (3 * kWidth); ++y)
+            counter.AddRow(rows.data() + 3 * kWidth * y, kWidth);
+        const histogram::ChannelCounts got = counter.Result();
+        EXPECT_EQ(got.blue, want.blue) << method.name;
+        EXPECT_EQ(got.green, want.green) << method.name;
+        EXPECT_EQ(got.red, want.red) << method.name;
+    }
 }
 
 // The fastest method in short rounds over a long picture switches between the methods row by
