@@ -21,7 +21,8 @@ enum class CountMethod {
     kPlain,          // one table per channel
     kPartialTables,  // four tables per channel, pixel i counted in set i % 4
     kPairTables,     // the 16-bit words of the pixel stream counted in three 65536-entry tables
-    kGreenRedPairs,  // blue in four tables; green and red together, as one 16-bit index
+    kGreenRedPairs,  // blue in four tables; green and red together, as one 16-bit index,
+                     // once for a block of 16 pixels where they stay the same
     kFastest,        // the four above timed on parts of the picture, the fastest counting the rest
 };
 
