@@ -16,8 +16,8 @@ namespace {
 
 using Counts = std::array<int32_t, 256>;
 
-// Pixels packed and counted at a time (4 KiB of 4-byte pixels).
-constexpr size_t kPiecePixels = 1024;
+// Pixels packed and counted at a time (1 KiB of 4-byte pixels).
+constexpr size_t kPiecePixels = 256;
 
 int32_t Maximum(const Counts& counts) {
     int32_t maximum = 0;

@@ -199,15 +199,15 @@ TEST_F(DrawHistogramTest, SourceBecomes24BitMarkedForRepaintWithPixelsAndPadding
     EXPECT_GE(view.invalidated, 1);
 }
 
-// A 32-bit source is counted while it is packed, a thousand pixels at a time; a 24-bit one
+// A 32-bit source is counted while it is packed, a few hundred pixels at a time; a 24-bit one
 // row by row. Rows several pieces long, whose pieces hold different colours, draw the same
 // curves either way: a piece left out or counted twice would change their shape.
 TEST_F(DrawHistogramTest, SourceOfEitherFormatDrawsTheSameCurves) {
-    constexpr int kWidth = 2500, kHeight = 3;
+    constexpr int kWidth = 1000, kHeight = 3;
     std::vector<Rgb> pixels;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            pixels.push_back({uint8_t(x / 10 + y), uint8_t(x * x % 251), uint8_t(x < 1700 ? x % 7 : 200)});
+            pixels.push_back({uint8_t(x / 4 + y), uint8_t(x * x % 251), uint8_t(x < 700 ? x % 7 : 200)});
     Fill(pixels, kWidth);
     Draw();
     const std::vector<uint8_t> packedWhileCounted = TargetBytes();
