@@ -239,6 +239,24 @@ TEST_F(DrawHistogramTest, EmptyPictureFailsBeforeAnyPenColorIsSet) {
     }
 }
 
+// The counts of rows of 3-byte pixels, one pixel at a time.
+histogram::ChannelCounts CountOneByOne(const std::vector<uint8_t>& rows) {
+    histogram::ChannelCounts counts;
+    for (size_t i = 0; i < rows.size(); i += 3) {
+        ++counts.blue[rows[i]];
+        ++counts.green[rows[i + 1]];
+        ++counts.red[rows[i + 2]];
+    }
+    return counts;
+}
+
+void ExpectSameCounts(const histogram::ChannelCounts& got, const histogram::ChannelCounts& want,
+                      const std::string& where) {
+    EXPECT_EQ(got.blue, want.blue) << where;
+    EXPECT_EQ(got.green, want.green) << where;
+    EXPECT_EQ(got.red, want.red) << where;
+}
+
 // Every counting method against a count written out here, on odd and even widths, over
 // enough pixels for the 16-bit pair counters to be folded several times: noise with runs of
 // equal bytes, and one colour throughout (a single counter reaches its limit before each fold).
@@ -254,21 +272,13 @@ TEST(ChannelCounting, EveryMethodGivesTheSameCountsAsCountingOneByOne) {
                 else
                     rows[i] = (i / 97) % 3 ? uint8_t(random()) : uint8_t(i / 97);
             }
-            histogram::ChannelCounts want;
-            for (size_t i = 0; i < rows.size(); i += 3) {
-                ++want.blue[rows[i]];
-                ++want.green[rows[i + 1]];
-                ++want.red[rows[i + 2]];
-            }
+            const histogram::ChannelCounts want = CountOneByOne(rows);
             for (const auto& method : histogram::CountMethods()) {
                 histogram::ChannelCounter counter(method.method);
                 for (size_t y = 0; y < height; ++y) counter.AddRow(rows.data() + 3 * width * y, width);
-                const histogram::ChannelCounts got = counter.Result();
                 const std::string where = std::string(method.name) + ", width " + std::to_string(width) +
                                           (uniform ? ", uniform" : ", noise");
-                EXPECT_EQ(got.blue, want.blue) << where;
-                EXPECT_EQ(got.green, want.green) << where;
-                EXPECT_EQ(got.red, want.red) << where;
+                ExpectSameCounts(counter.Result(), want, where);
             }
         }
 }
@@ -287,20 +297,12 @@ TEST(ChannelCounting, BlocksOfOneColourCountEveryPixelThatDiffers) {
                 rows.insert(rows.end(), {uint8_t(blueVaries ? x : 10), 20, 30});
                 if (3 * x == 3 * 16 + changed - changed % 3) rows[first + changed % 3] = 99;
             }
-    histogram::ChannelCounts want;
-    for (size_t i = 0; i < rows.size(); i += 3) {
-        ++want.blue[rows[i]];
-        ++want.green[rows[i + 1]];
-        ++want.red[rows[i + 2]];
-    }
+    const histogram::ChannelCounts want = CountOneByOne(rows);
     for (const auto& method : histogram::CountMethods()) {
         histogram::ChannelCounter counter(method.method);
         for (size_t y = 0; y < rows.size() / (3 * kWidth); ++y)
             counter.AddRow(rows.data() + 3 * kWidth * y, kWidth);
-        const histogram::ChannelCounts got = counter.Result();
-        EXPECT_EQ(got.blue, want.blue) << method.name;
-        EXPECT_EQ(got.green, want.green) << method.name;
-        EXPECT_EQ(got.red, want.red) << method.name;
+        ExpectSameCounts(counter.Result(), want, method.name);
     }
 }
 
@@ -312,12 +314,7 @@ TEST(ChannelCounting, FastestCountsExactlyAcrossEverySwitchOfMethod) {
     std::vector<uint8_t> rows(3 * kWidth * kHeight);
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = i < rows.size() / 2 ? uint8_t(random()) : uint8_t(i / 3000);
-    histogram::ChannelCounts want;
-    for (size_t i = 0; i < rows.size(); i += 3) {
-        ++want.blue[rows[i]];
-        ++want.green[rows[i + 1]];
-        ++want.red[rows[i + 2]];
-    }
+    const histogram::ChannelCounts want = CountOneByOne(rows);
 
     histogram::ChannelCounter counter(histogram::CountMethod::kFastest,
                                       {.trialPixels = 1000, .roundPixels = 5000});
@@ -326,10 +323,7 @@ TEST(ChannelCounting, FastestCountsExactlyAcrossEverySwitchOfMethod) {
         used.insert(counter.CurrentMethod());
         counter.AddRow(rows.data() + 3 * kWidth * y, kWidth);
     }
-    const histogram::ChannelCounts got = counter.Result();
-    EXPECT_EQ(got.blue, want.blue);
-    EXPECT_EQ(got.green, want.green);
-    EXPECT_EQ(got.red, want.red);
+    ExpectSameCounts(counter.Result(), want, "fastest");
     // Otherwise the counts above would not have crossed a switch between every two methods.
     for (const auto& method : histogram::CountMethods())
         if (method.method != histogram::CountMethod::kFastest) {
