@@ -300,10 +300,10 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
                 // areas they differ, and the whole test is left out.
                 const uint64_t same = Word(p + 1) == Word(p + 46) ? SameAsNextPixel(p) : 0;
                 if ((same & kGreenRedBlockSame) != kGreenRedBlockSame) {
-                    for (int k = 0; k < 16; k += 4) countFour(p + 3 * k);
+                    for (size_t k = 0; k < 16; k += 4) countFour(p + 3 * k);
                 } else if ((same & kWholeBlockSame) != kWholeBlockSame) {
                     pairs0[Word(p + 1)] += 16;
-                    for (int k = 0; k < 16; k += 4) countFourBlue(p + 3 * k);
+                    for (size_t k = 0; k < 16; k += 4) countFourBlue(p + 3 * k);
                 } else {
                     pairs0[Word(p + 1)] += 16;
                     set0[p[0]] += 16;
