@@ -153,7 +153,7 @@ ChannelCounter::ChannelCounter(CountMethod method, TrialSchedule schedule)
         if (method_ == CountMethod::kPairTables || method_ == CountMethod::kFastest)
             pairs_ = std::make_unique<uint16_t[]>(3 * kPairTableSize);  // zeroed
         if (method_ == CountMethod::kGreenRedPairs || method_ == CountMethod::kFastest)
-            greenRed_ = std::make_unique<uint32_t[]>(kGreenRedTables * kPairTableSize);  // zeroed
+            greenRed_ = std::make_unique<uint32_t[]>(kPairTableSize);  // zeroed
     } catch (const std::bad_alloc&) {
         method_ = CountMethod::kPartialTables;  // slower, but needs no memory of its own
     }
@@ -169,18 +169,16 @@ void ChannelCounter::FoldPairs() {
     pendingPairs_ = 0;
 }
 
-// Adds each green-red counter to its green and its red total and clears the tables.
+// Adds each green-red counter to its green and its red total and clears the table.
 void ChannelCounter::FoldGreenRed() {
     uint64_t* green = totals_.data() + 256 * size_t(kGreen);
     uint64_t* red = totals_.data() + 256 * size_t(kRed);
-    for (size_t t = 0; t < kGreenRedTables; ++t) {
-        uint32_t* table = greenRed_.get() + t * kPairTableSize;
-        for (size_t index = 0; index < kPairTableSize; ++index) {
-            if (const uint32_t c = table[index]) {
-                green[index & 255] += c;
-                red[index >> 8] += c;
-                table[index] = 0;
-            }
+    uint32_t* table = greenRed_.get();
+    for (size_t index = 0; index < kPairTableSize; ++index) {
+        if (const uint32_t c = table[index]) {
+            green[index & 255] += c;
+            red[index >> 8] += c;
+            table[index] = 0;
         }
     }
 }
@@ -259,10 +257,9 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
             break;
         }
         case CountMethod::kGreenRedPairs: {
-            // Two increments per pixel instead of three: green and red as one index into
-            // tables of 256 KiB, which the second-level cache holds; blue in the four partial
-            // tables. Neighbouring pixels alternate between the two green-red tables.
-            static_assert(kGreenRedTables == 2);
+            // Two increments per pixel instead of three: green and red as one index into a
+            // table of 256 KiB, which the second-level cache holds; blue in the four partial
+            // tables.
             uint32_t* blue1 = partial_[1].data();
             uint32_t* blue2 = partial_[2].data();
             uint32_t* blue3 = partial_[3].data();
@@ -270,19 +267,19 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
             // a white page) counts them with one increment, and its blue with one more when that
             // stays the same too. The test costs a few instructions a block; on pictures
             // without such blocks the branch is always predicted.
-            uint32_t* pairs0 = greenRed_.get();
-            uint32_t* pairs1 = pairs0 + kPairTableSize;
-            // Four pixels at a time, read with one 8-byte and one 4-byte load (CountFourPixels).
+            uint32_t* greenRed = greenRed_.get();
             const auto countFour = [&](const uint8_t* p) {
                 ++set0[p[0]];
-                ++pairs0[Word(p + 1)];
+                ++greenRed[Word(p + 1)];
                 ++blue1[p[3]];
-                ++pairs1[Word(p + 4)];
+                ++greenRed[Word(p + 4)];
                 ++blue2[p[6]];
-                ++pairs0[Word(p + 7)];
+                ++greenRed[Word(p + 7)];
                 ++blue3[p[9]];
-                ++pairs1[Word(p + 10)];
+                ++greenRed[Word(p + 10)];
             };
+            // The blue of four pixels, read with one 8-byte and one 4-byte load (as in
+            // CountFourPixels).
             const auto countFourBlue = [&](const uint8_t* p) {
                 uint64_t a;
                 uint32_t b;
@@ -302,10 +299,10 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
                 if ((same & kGreenRedBlockSame) != kGreenRedBlockSame) {
                     for (size_t k = 0; k < 16; k += 4) countFour(p + 3 * k);
                 } else if ((same & kWholeBlockSame) != kWholeBlockSame) {
-                    pairs0[Word(p + 1)] += 16;
+                    greenRed[Word(p + 1)] += 16;
                     for (size_t k = 0; k < 16; k += 4) countFourBlue(p + 3 * k);
                 } else {
-                    pairs0[Word(p + 1)] += 16;
+                    greenRed[Word(p + 1)] += 16;
                     set0[p[0]] += 16;
                 }
             }

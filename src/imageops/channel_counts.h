@@ -79,11 +79,8 @@ private:
     std::unique_ptr<uint16_t[]> pairs_;
     size_t pendingPairs_ = 0;
     std::array<uint64_t, 768> totals_{};
-    // The green-red tables, made for kGreenRedPairs and kFastest: kGreenRedTables tables of
-    // 65536 32-bit counters, pixel i counted in table i % kGreenRedTables at green + 256 red.
-    // Two tables (512 KiB) keep a run of one colour off a single counter and leave the
-    // second-level cache room for the rows.
-    static constexpr size_t kGreenRedTables = 2;
+    // The green-red table, made for kGreenRedPairs and kFastest: 65536 32-bit counters, a
+    // pixel counted at green + 256 red.
     std::unique_ptr<uint32_t[]> greenRed_;
 
     // kFastest: phase k < kTriedMethods times the k-th method tried; the last phase counts
