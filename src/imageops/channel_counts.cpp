@@ -263,10 +263,6 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
             uint32_t* blue1 = partial_[1].data();
             uint32_t* blue2 = partial_[2].data();
             uint32_t* blue3 = partial_[3].data();
-            // A block of 16 pixels whose green and red stay the same (flat areas, drawings,
-            // a white page) counts them with one increment, and its blue with one more when that
-            // stays the same too. The test costs a few instructions a block; on pictures
-            // without such blocks the branch is always predicted.
             uint32_t* greenRed = greenRed_.get();
             const auto countFour = [&](const uint8_t* p) {
                 ++set0[p[0]];
@@ -290,21 +286,23 @@ void ChannelCounter::Count(CountMethod method, const uint8_t* row, size_t pixels
                 ++blue2[Byte(a, 6)];
                 ++blue3[Byte(b, 1)];
             };
+            // A block of 16 pixels whose green and red stay the same (flat areas, drawings,
+            // a white page) counts them with one increment, and its blue with one more when that
+            // stays the same too. The first and last pixel's green and red are compared first:
+            // on pictures without flat areas they differ, and the whole test is left out.
             size_t i = 0;
             for (; i + 16 <= pixels; i += 16) {
                 const uint8_t* p = row + 3 * i;
-                // The first and last pixel's green and red first: on pictures without flat
-                // areas they differ, and the whole test is left out.
                 const uint64_t same = Word(p + 1) == Word(p + 46) ? SameAsNextPixel(p) : 0;
                 if ((same & kGreenRedBlockSame) != kGreenRedBlockSame) {
                     for (size_t k = 0; k < 16; k += 4) countFour(p + 3 * k);
-                } else if ((same & kWholeBlockSame) != kWholeBlockSame) {
-                    greenRed[Word(p + 1)] += 16;
-                    for (size_t k = 0; k < 16; k += 4) countFourBlue(p + 3 * k);
-                } else {
-                    greenRed[Word(p + 1)] += 16;
-                    set0[p[0]] += 16;
+                    continue;
                 }
+                greenRed[Word(p + 1)] += 16;
+                if ((same & kWholeBlockSame) == kWholeBlockSame)
+                    set0[p[0]] += 16;
+                else
+                    for (size_t k = 0; k < 16; k += 4) countFourBlue(p + 3 * k);
             }
             for (; i + 4 <= pixels; i += 4) countFour(row + 3 * i);
             for (; i < pixels; ++i) CountPixel(set0, row + 3 * i);
