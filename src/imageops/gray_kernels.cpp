@@ -286,6 +286,7 @@ VESPLIN_VNNI_TARGET inline void VnniPart(uint8_t* p, size_t count) {
     _mm512_mask_storeu_epi8(p, mask, _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
 }
 
+template <bool kAhead>
 VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
     size_t i = 0;
     // First the pixels up to a 64-byte boundary (at most 63, as 3 and 64 have no common factor),
@@ -301,7 +302,7 @@ VESPLIN_VNNI_TARGET void Avx512VnniRow(uint8_t* row, size_t pixels) {
                   slots3 = Table(kSlots3), out0 = Table(kOut0), out1 = Table(kOut1), out2 = Table(kOut2);
     for (; i + 64 <= pixels; i += 64) {
         uint8_t* p = row + 3 * i;
-        pixel_rows::PrefetchSource(p, 192);
+        pixel_rows::PrefetchSource<kAhead>(p, 192);
         const __m512i a = _mm512_load_si512(p), b = _mm512_load_si512(p + 64), c = _mm512_load_si512(p + 128);
         const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(slots0, a));
         const __m512i s1 = GraySlotsVnni(_mm512_permutex2var_epi8(a, slots1, b));
@@ -327,6 +328,7 @@ VESPLIN_VNNI_TARGET inline void VnniPackPart(const uint8_t* src, uint8_t* dst, s
                             _mm512_permutexvar_epi8(Table(kOutOne), GraySlotsVnni(slots)));
 }
 
+template <bool kAhead>
 VESPLIN_VNNI_TARGET void Avx512VnniPackRow(const uint8_t* src, uint8_t* dst, size_t pixels) {
     const __m512i wide = Table(kWideSlots), out0 = Table(kOut0), out1 = Table(kOut1), out2 = Table(kOut2);
     size_t i = 0;
@@ -335,7 +337,7 @@ VESPLIN_VNNI_TARGET void Avx512VnniPackRow(const uint8_t* src, uint8_t* dst, siz
     // byte when `dst` lies at or before `src`.
     for (; i + 64 <= pixels; i += 64) {
         const uint8_t* in = src + 4 * i;
-        pixel_rows::PrefetchSource(in, 256);
+        pixel_rows::PrefetchSource<kAhead>(in, 256);
         const __m512i s0 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in)));
         const __m512i s1 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 64)));
         const __m512i s2 = GraySlotsVnni(_mm512_permutexvar_epi8(wide, _mm512_loadu_si512(in + 128)));
@@ -359,8 +361,13 @@ std::vector<Kernel> DetectKernels() {
     std::vector<Kernel> kernels;
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
-        kernels.push_back({"avx512vnni", Avx512VnniRow, Avx512VnniPackRow});
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni")) {
+        // Both prefetch forms (see pixel_rows::AskAhead), this CPU's first.
+        const Kernel ahead{"avx512vnni_ahead", Avx512VnniRow<true>, Avx512VnniPackRow<true>};
+        const Kernel hardware{"avx512vnni", Avx512VnniRow<false>, Avx512VnniPackRow<false>};
+        kernels.push_back(pixel_rows::AskAhead() ? ahead : hardware);
+        kernels.push_back(pixel_rows::AskAhead() ? hardware : ahead);
+    }
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
         kernels.push_back({"avx512bw", Avx512Row, PackThenRun<Avx512Row>});
     if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", Avx2Row, PackThenRun<Avx2Row>});

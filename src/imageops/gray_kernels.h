@@ -44,7 +44,9 @@ struct Kernel {
     PackingKernel pack;
 };
 
-// Every kernel this CPU can run, the fastest first; the plain one is always there, last.
+// Every kernel this CPU can run, the fastest first; the plain one is always there, last. The
+// AVX-512 VNNI kernel is there twice, with and without asking for lines ahead
+// (pixel_rows::AskAhead), this CPU's choice first.
 const std::vector<Kernel>& AvailableKernels();
 
 // The kernel ConvertToGray uses: the first of AvailableKernels(), chosen once.

@@ -113,21 +113,30 @@ alignas(64) constexpr ByteTable kPack1 = PackTable(1, 64);
 alignas(64) constexpr ByteTable kPack2 = PackTable(2, 128);
 static_assert(kPack0[63] < 128 && kPack1[0] < 128 && kPack1[63] < 128 && kPack2[63] < 128);
 
-#define VESPLIN_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define VESPLIN_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,prfchw")))
 
 VESPLIN_VBMI_TARGET inline __m512i Table(const ByteTable& t) {
     return _mm512_load_si512(t.data());
 }
 
+// The packing runs between pieces of other work (the histogram counts each piece of a row as it
+// is packed), where the hardware prefetchers lose its stream, so it asks for its source lines
+// ahead on every CPU: on a Zen 5 the histogram's packing and counting took a sixth longer
+// without. Where the streaming loops leave prefetching to the hardware (`AskAhead` false), it
+// also asks for the lines it will write, with intent to write: packing in place, it writes lines
+// it read a quarter of the picture earlier, long gone from the caches. That took another 8 % off
+// the same work there.
+template <bool kWriteAhead>
 VESPLIN_VBMI_TARGET void Avx512Pack(const uint8_t* src, uint8_t* dst, size_t width) {
     const __m512i pack0 = Table(kPack0), pack1 = Table(kPack1), pack2 = Table(kPack2);
     size_t x = 0;
     for (; x + 64 <= width; x += 64) {
         const uint8_t* in = src + 4 * size_t(x);
-        PrefetchSource(in, 256);
+        uint8_t* out = dst + 3 * size_t(x);
+        PrefetchSource<true>(in, 256);
+        if constexpr (kWriteAhead) PrefetchTargetToWrite(out, 192);
         const __m512i a = _mm512_loadu_si512(in), b = _mm512_loadu_si512(in + 64),
                       c = _mm512_loadu_si512(in + 128), d = _mm512_loadu_si512(in + 192);
-        uint8_t* out = dst + 3 * size_t(x);
         _mm512_storeu_si512(out, _mm512_permutex2var_epi8(a, pack0, b));
         _mm512_storeu_si512(out + 64, _mm512_permutex2var_epi8(b, pack1, c));
         _mm512_storeu_si512(out + 128, _mm512_permutex2var_epi8(c, pack2, d));
@@ -139,6 +148,7 @@ VESPLIN_VBMI_TARGET void Avx512Pack(const uint8_t* src, uint8_t* dst, size_t wid
     Ssse3Pack(src + 4 * size_t(x), dst + 3 * size_t(x), width - x);
 }
 
+template <bool kAhead>
 VESPLIN_VBMI_TARGET void Avx512Widen(const uint8_t* src, uint8_t* dst, size_t width) {
     const __m512i widen0 = Table(kWiden0), widen1 = Table(kWiden1), widen2 = Table(kWiden2),
                   widen3 = Table(kWiden3);
@@ -147,8 +157,8 @@ VESPLIN_VBMI_TARGET void Avx512Widen(const uint8_t* src, uint8_t* dst, size_t wi
     for (; x + 64 <= width; x += 64) {
         const uint8_t* in = src + 3 * size_t(x);
         uint8_t* out = dst + 4 * size_t(x);
-        PrefetchSource(in, 192);
-        PrefetchTarget(out, 256);
+        PrefetchSource<kAhead>(in, 192);
+        PrefetchTarget<kAhead>(out, 256);
         const __m512i a = _mm512_loadu_si512(in), b = _mm512_loadu_si512(in + 64),
                       c = _mm512_loadu_si512(in + 128);
         _mm512_storeu_si512(out, _mm512_or_si512(_mm512_permutexvar_epi8(widen0, a), opaque));
@@ -164,14 +174,27 @@ std::vector<Kernels> DetectKernels() {
     std::vector<Kernels> kernels;
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi"))
-        kernels.push_back({"avx512vbmi", Avx512Pack, Avx512Widen});
+        __builtin_cpu_supports("avx512vbmi")) {
+        // Both prefetch forms (see AskAhead), this CPU's first.
+        const Kernels ahead{"avx512vbmi_ahead", Avx512Pack<false>, Avx512Widen<true>};
+        const Kernels hardware{"avx512vbmi", Avx512Pack<true>, Avx512Widen<false>};
+        kernels.push_back(AskAhead() ? ahead : hardware);
+        kernels.push_back(AskAhead() ? hardware : ahead);
+    }
     if (__builtin_cpu_supports("ssse3")) kernels.push_back({"ssse3", Ssse3Pack, Ssse3Widen});
     kernels.push_back({"plain", PlainPack, PlainWiden});
     return kernels;
 }
 
 }  // namespace
+
+bool AskAhead() {
+    static const bool ahead = [] {
+        __builtin_cpu_init();
+        return !__builtin_cpu_is("amd");
+    }();
+    return ahead;
+}
 
 const std::vector<Kernels>& Available() {
     static const std::vector<Kernels> kernels = DetectKernels();
