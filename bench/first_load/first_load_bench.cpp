@@ -9,8 +9,9 @@
 //   PlainDecodeFresh      the yardstick: libjpeg's FLOAT decode of the same file into a freshly
 //                         malloc'd 32-bit buffer (the system's default page policy)
 //   PlainDecodeReused     the same decode into a buffer that was written before
-//   FirstLoadToPaintAskingHugePages  the first load with the bitmap's memory asked for with huge
-//                         pages, which the program does not do
+//   FirstLoadToPaintAskingHugePages     the first load with the bitmap's memory asked for with
+//   FirstLoadToPaintNotAskingHugePages  huge pages, and without, instead of letting the first
+//                         large block try both ways as the program does
 // Then prints the ratios against the yardstick and the huge pages the loaded picture got.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -145,11 +146,11 @@ void Report(benchmark::State& state, const std::function<Measured()>& measure, c
     state.counters["slowest_ms"] = slowest * 1000;
 }
 
-void FirstLoadToPaint(benchmark::State& state, bool askForHugePages) {
+void FirstLoadToPaint(benchmark::State& state, HugePages hugePages) {
     Report(
         state,
-        [askForHugePages] {
-            AskForHugePages(askForHugePages);
+        [hugePages] {
+            SetHugePages(hugePages);
             RegisterPictureKinds();
             TImage image("Image1");
             const auto start = Clock::now();
@@ -161,13 +162,17 @@ void FirstLoadToPaint(benchmark::State& state, bool askForHugePages) {
 }
 
 void BM_FirstLoadToPaint(benchmark::State& state) {
-    FirstLoadToPaint(state, false);
+    FirstLoadToPaint(state, HugePages::kUntried);
 }
 
-// The same with the bitmap's memory asked for with huge pages (MADV_HUGEPAGE), which the
-// program does not do: this shows what that would cost or save on the machine at hand.
+// The same with the bitmap's memory asked for with huge pages (MADV_HUGEPAGE), and without: what
+// each way costs on the machine at hand, next to the program's own trial of both.
 void BM_FirstLoadToPaintAskingHugePages(benchmark::State& state) {
-    FirstLoadToPaint(state, true);
+    FirstLoadToPaint(state, HugePages::kAsked);
+}
+
+void BM_FirstLoadToPaintNotAskingHugePages(benchmark::State& state) {
+    FirstLoadToPaint(state, HugePages::kNotAsked);
 }
 
 void BM_FirstPressAfterLoad(benchmark::State& state) {
@@ -244,6 +249,7 @@ FRESH_PROCESS(BM_PlainDecodeFresh);
 FRESH_PROCESS(BM_PlainDecodeReused);
 FRESH_PROCESS(BM_FirstLoadToPaint);
 FRESH_PROCESS(BM_FirstLoadToPaintAskingHugePages);
+FRESH_PROCESS(BM_FirstLoadToPaintNotAskingHugePages);
 FRESH_PROCESS(BM_FirstPressAfterLoad);
 FRESH_PROCESS(BM_RepeatedPress);
 
@@ -270,6 +276,9 @@ int main(int argc, char** argv) {
         if (ms["BM_FirstLoadToPaintAskingHugePages"] > 0)
             std::printf("the same, memory asked for with huge pages:           %5.2f\n",
                         ms["BM_FirstLoadToPaintAskingHugePages"] / ms["BM_PlainDecodeFresh"]);
+        if (ms["BM_FirstLoadToPaintNotAskingHugePages"] > 0)
+            std::printf("the same, memory not asked for with huge pages:       %5.2f\n",
+                        ms["BM_FirstLoadToPaintNotAskingHugePages"] / ms["BM_PlainDecodeFresh"]);
         std::printf("plain decode: fresh / reused memory:                  %5.2f\n",
                     ms["BM_PlainDecodeFresh"] / ms["BM_PlainDecodeReused"]);
         std::printf("first press after the load / repeated press:          %5.2f\n",

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -23,10 +24,35 @@ constexpr size_t kMapMinimum = size_t{256} << 10;
 constexpr size_t kHugePage = size_t{2} << 20;
 
 // Whether blocks on huge-page boundaries are also asked for with huge pages (MADV_HUGEPAGE).
-// Not by default: under the kernel's usual setting (defrag "madvise") a fault in such a block
-// waits until the kernel has found, or compacted, and zeroed a free 2 MiB block, and a picture's
-// first load was then often slower, at times by seconds (bench/first_load measures both ways).
-bool askForHugePages = false;
+// Which way faults in fresh memory are quicker depends on the system, and by a wide margin
+// either way. Under the kernel's usual setting (defrag "madvise") a huge-page fault waits until
+// the kernel has found, or compacted, and zeroed a free 2 MiB block: on one virtual machine a
+// picture's first load was then often slower, at times by seconds. On another, a fault of a
+// 4 KiB page took about 9 µs and one of a 2 MiB page 0.1 to 3.6 ms, and a 48-megapixel JPEG's
+// first load took 0.64 s without huge pages and 0.23 s with them (bench/first_load times each
+// way). So the first block whose pixels fill two huge pages or more tries both.
+HugePages hugePages = HugePages::kUntried;
+
+// Faults in every page of [from, from + bytes) by writing the zero a fresh page holds; returns
+// how long that took.
+std::chrono::steady_clock::duration FaultIn(uint8_t* from, size_t bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t offset = 0; offset < bytes; offset += 4096)
+        *static_cast<volatile uint8_t*>(from + offset) = 0;
+    return std::chrono::steady_clock::now() - start;
+}
+
+// Asks for a huge page for the first 2 MiB of a fresh block and not for the second, faults in
+// both (pages the block's pixels will fill anyway), and settles on the quicker way for this
+// block's rest and every later block. Where the system gives no huge pages (or gives them to
+// every mapping) both take about as long, and either choice changes nothing.
+void TryHugePages(uint8_t* block, size_t length) {
+    madvise(block, kHugePage, MADV_HUGEPAGE);
+    const auto huge = FaultIn(block, kHugePage);
+    const auto small = FaultIn(block + kHugePage, kHugePage);
+    hugePages = huge < small ? HugePages::kAsked : HugePages::kNotAsked;
+    if (hugePages == HugePages::kAsked) madvise(block + 2 * kHugePage, length - 2 * kHugePage, MADV_HUGEPAGE);
+}
 
 // Where the pixels start in a mapped block. libjpeg-turbo writes an output row that starts on a
 // 32-byte boundary with non-temporal stores, which bypass the cache: a decode into fresh memory
@@ -57,8 +83,12 @@ uint8_t* Map(size_t bytes) {
     uint8_t* aligned = wide + head;
     if (head > 0) munmap(wide, head);
     munmap(aligned + length, kHugePage - head);  // the rest of the extra huge page
-    // Where the system offers no huge pages this fails, and the block has ordinary ones.
-    if (askForHugePages) madvise(aligned, length, MADV_HUGEPAGE);
+    // Where the system offers no huge pages madvise fails, and the block has ordinary ones.
+    if (hugePages == HugePages::kAsked) {
+        madvise(aligned, length, MADV_HUGEPAGE);
+    } else if (hugePages == HugePages::kUntried && kPixelOffset + bytes >= 2 * kHugePage) {
+        TryHugePages(aligned, length);
+    }
     return aligned;
 }
 
@@ -98,8 +128,12 @@ bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity) {
            (reinterpret_cast<uintptr_t>(data) - kPixelOffset) % kHugePage == 0;
 }
 
-void AskForHugePages(bool ask) {
-    askForHugePages = ask;
+void SetHugePages(HugePages choice) {
+    hugePages = choice;
+}
+
+HugePages CurrentHugePages() {
+    return hugePages;
 }
 
 void MapLargeBlocksDirectly() {

@@ -67,9 +67,12 @@ void DropSparePixelMemory();
 // Whether a block of pixel memory was laid out for huge pages (2 MiB and more, on a huge-page
 // boundary; whether the system grants them is its own choice).
 bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity);
-// Whether blocks laid out for huge pages are also asked for with them (off unless set; the
-// first-load benchmark compares both).
-void AskForHugePages(bool ask);
+// Whether blocks laid out for huge pages are also asked for with them. Untried at start: the
+// first block of two huge pages or more tries both ways and settles it for the process. Tests
+// and benchmarks set it to compare the ways.
+enum class HugePages { kUntried, kAsked, kNotAsked };
+void SetHugePages(HugePages choice);
+HugePages CurrentHugePages();
 // Makes the allocator map every large block (Qt's images too) directly from the system and
 // give it back when freed, with a fixed threshold. Called once at start.
 void MapLargeBlocksDirectly();

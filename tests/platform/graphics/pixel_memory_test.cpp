@@ -92,7 +92,7 @@ TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
     EXPECT_FALSE(PixelMemoryUsesHugePages(small.data(), small.capacity()));
     const bool policy = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
     for (const bool ask : {false, true}) {
-        AskForHugePages(ask);
+        SetHugePages(ask ? HugePages::kAsked : HugePages::kNotAsked);
         for (int i = 0; i < 4; ++i) {  // whatever address the system hands out first
             DropSparePixelMemory();    // so that each block is newly mapped
             PixelBuffer large((size_t{3} << 20) + size_t(i) * 12345);
@@ -107,7 +107,41 @@ TEST(PixelMemoryTest, BuffersOfTwoMebibytesAndMoreAreLaidOutForHugePages) {
             }
         }
     }
-    AskForHugePages(false);
+    SetHugePages(HugePages::kUntried);
+    DropSparePixelMemory();
+}
+
+// The first block whose pixels fill two huge pages or more faults in those two, one asked for
+// with a huge page and one not, and settles the way for every later block; a smaller block
+// leaves it untried. The pages it faults in still hold zeros, as fresh memory does.
+TEST(PixelMemoryTest, TheFirstBlockOfTwoHugePagesTriesBothWays) {
+    if (kPixelMemoryWatched) GTEST_SKIP() << "AddressSanitizer's allocator places every buffer";
+    DropSparePixelMemory();
+    SetHugePages(HugePages::kUntried);
+    { PixelBuffer smaller((size_t{4} << 20) - 17); }  // its pixels end short of the second huge page's end
+    EXPECT_EQ(CurrentHugePages(), HugePages::kUntried);
+    DropSparePixelMemory();
+    const size_t bytes = (size_t{5} << 20) + 7;
+    PixelBuffer block(bytes);
+    const HugePages settled = CurrentHugePages();
+    EXPECT_NE(settled, HugePages::kUntried);
+    const std::vector<uint8_t> zeros(bytes, 0);
+    EXPECT_EQ(std::memcmp(block.data(), zeros.data(), bytes), 0);
+    std::memset(block.data(), 0x5a, bytes);
+    EXPECT_EQ(block.data()[bytes - 1], 0x5a);
+    if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good()) {
+        // The first huge page asked for with one, the second not, the rest as settled.
+        const auto start = reinterpret_cast<uintptr_t>(block.data()) / kHugePage * kHugePage;
+        const auto asked = [](uintptr_t address) {
+            return MappingOf(reinterpret_cast<const void*>(address)).flags.find(" hg") != std::string::npos;
+        };
+        EXPECT_TRUE(asked(start));
+        EXPECT_FALSE(asked(start + kHugePage));
+        EXPECT_EQ(asked(start + 2 * kHugePage), settled == HugePages::kAsked);
+    }
+    { PixelBuffer later(size_t{3} << 20); }
+    EXPECT_EQ(CurrentHugePages(), settled);
+    SetHugePages(HugePages::kUntried);
     DropSparePixelMemory();
 }
 
