@@ -39,9 +39,10 @@ const Kernels& Best();
 // never faults. On a machine with a 480 MiB last-level cache these requests were worth about a
 // third of the time of a large picture (asking only into the first-level cache, 16 steps ahead,
 // brought lines there too early and gained half that). On AMD's CPUs the hardware prefetchers
-// keep up by themselves and the requests only compete with them: on a Zen 5, a 48-megapixel
-// widening and grey packing each ran a tenth slower with them, the in-place grey kernel up to a
-// fifth. A kernel that streams through rows comes in both forms; `AskAhead` picks one.
+// keep up by themselves and the requests only compete with them: on a Zen 5, with them, the
+// widening of a 48-megapixel picture took up to 5 % longer, the grey packing a tenth, and the
+// in-place grey kernel over 64 megapixels a third. A kernel that streams through rows comes in
+// both forms; `AskAhead` picks one.
 inline constexpr size_t kFarSteps = 16, kNearSteps = 3;
 
 // Whether streaming loops ask for lines ahead on this CPU (on every CPU but AMD's); chosen once.
