@@ -68,8 +68,8 @@ void DropSparePixelMemory();
 // boundary; whether the system grants them is its own choice).
 bool PixelMemoryUsesHugePages(const uint8_t* data, size_t capacity);
 // Whether blocks laid out for huge pages are also asked for with them. Untried at start: the
-// first block of two huge pages or more tries both ways and settles it for the process. Tests
-// and benchmarks set it to compare the ways.
+// first block whose pixels fill two huge pages tries both ways and settles it for the process.
+// Tests and benchmarks set it to compare the ways.
 enum class HugePages { kUntried, kAsked, kNotAsked };
 void SetHugePages(HugePages choice);
 HugePages CurrentHugePages();
