@@ -15,9 +15,11 @@ packages=(
   # window managers around it: openbox (the end-to-end test's second run), icewm, and weston
   # with XWayland (the third run)
   openbox icewm weston xwayland
-  # the Debian package and the checks of its desktop entry and metainfo, lintian's and
-  # hardening-check's (devscripts)
-  dpkg-dev file desktop-file-utils appstream lintian devscripts
+  # the Debian package (debhelper) and the checks of its desktop entry and metainfo, lintian's
+  # and hardening-check's (devscripts)
+  dpkg-dev debhelper file desktop-file-utils appstream lintian devscripts
+  # Qt's own texts in the user's language (the open dialog's buttons, read by the tests)
+  qt6-translations-l10n
   # producers of the compatibility corpus
   python3 python3-pil icoutils
   # look-alikes of the Windows fonts the window and metafiles name
