@@ -5,14 +5,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmapCache>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -782,6 +785,56 @@ TEST_F(Form1Test, OpenDialogColumnsShowTheirWholeTexts) {
     poll->start();
     Form1->Load1->Action()->trigger();
     EXPECT_TRUE(checked);
+}
+
+// Qt's own texts in the open dialog follow the user's language (Qt's catalogue); the dialog's
+// title and the failure texts are the program's and stay English. ctest runs this under German
+// and French too (tests/CMakeLists.txt); the buttons are Debian's translations.
+TEST_F(Form1Test, OpenDialogButtonsFollowTheLanguageAndTheProgramsTextsDoNot) {
+    struct Language {
+        const char* code;
+        const char* open;
+        const char* cancel;
+    };
+    const Language languages[] = {
+        {"C", "&Open", "Cancel"},
+        {"en", "&Open", "Cancel"},
+        {"de", "&\u00d6ffnen", "Abbrechen"},
+        {"fr", "&Ouvrir", "Annuler"},
+    };
+    const QString code = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
+    const Language* expected = nullptr;
+    for (const Language& language : languages)
+        if (code == QLatin1String(language.code)) expected = &language;
+    ASSERT_NE(expected, nullptr) << "no texts known for the language " << code.toStdString();
+
+    ShowActive();
+    QString title, open, cancel;
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll->stop();
+        poll->deleteLater();
+        title = dialog->windowTitle();
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+            if (QPushButton* button = buttons->button(QDialogButtonBox::Open)) open = button->text();
+            if (QPushButton* button = buttons->button(QDialogButtonBox::Cancel)) cancel = button->text();
+        }
+        dialog->reject();
+    });
+    poll->start();
+    Form1->Load1->Action()->trigger();
+    EXPECT_EQ(title, "Open");
+    EXPECT_EQ(open, QString::fromUtf8(expected->open));
+    EXPECT_EQ(cancel, QString::fromUtf8(expected->cancel));
+
+    Load(Write("a.gif", "x"));
+    Load(dir.filePath("missing.jpg"));
+    EXPECT_EQ(captions, (std::vector<QString>{"vesplin", "vesplin"}));
+    EXPECT_EQ(boxes, (std::vector<QString>{"Unknown picture file extension (.gif)",
+                                           "Cannot open file " + dir.filePath("missing.jpg") + "."}));
 }
 
 }  // namespace

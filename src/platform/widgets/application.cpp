@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmapCache>
 #include <QSettings>
+#include <QTranslator>
 #include <QWidget>
 #include <utility>
 
@@ -69,6 +72,14 @@ TApplication::TApplication(QString title) : title_(std::move(title)) {
     QPixmapCache::setCacheLimit(0);
 
     ApplyApplicationLook();
+    // Qt's own texts (the open dialog's buttons, labels and column titles, the boxes' buttons)
+    // in the user's language, as the desktop's dialogs show them: the "qtbase" catalogue of
+    // Qt's translations folder, for the first of the user's languages (LANGUAGE, LC_ALL,
+    // LC_MESSAGES, LANG) that has one. Without a catalogue they stay English.
+    toolkitTexts_ = std::make_unique<QTranslator>();
+    if (toolkitTexts_->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(toolkitTexts_.get());
     // Closing the main window ends the program through Terminate, not because the last window
     // happened to close.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -82,6 +93,7 @@ TApplication::TApplication(QString title) : title_(std::move(title)) {
 
 TApplication::~TApplication() {
     if (keyboard_) qApp->removeEventFilter(keyboard_.get());
+    if (toolkitTexts_) QCoreApplication::removeTranslator(toolkitTexts_.get());
     windows_.clear();
     if (Application == this) Application = nullptr;
 }

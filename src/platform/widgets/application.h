@@ -19,6 +19,7 @@
 #include "platform/widgets/object.h"
 
 class QObject;
+class QTranslator;
 class QWidget;
 class TForm;
 
@@ -38,7 +39,8 @@ inline constexpr int kStartupFailureStatus = 1;
 class TApplication {
 public:
     // Needs a QApplication. Applies the look every window of the program shares (look.h) so
-    // that no desktop theme changes it.
+    // that no desktop theme changes it, and installs Qt's own translations for the user's
+    // language (the toolkit's texts only: the program's own texts are not translated).
     explicit TApplication(QString title);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -108,6 +110,8 @@ private:
     FailurePresenter presenter_;
     // Gives the keyboard to the program's windows where no window manager does.
     std::unique_ptr<QObject> keyboard_;
+    // Qt's catalogue for the user's language; empty when none is installed for it.
+    std::unique_ptr<QTranslator> toolkitTexts_;
 };
 
 // The application object; set while one exists.

@@ -124,6 +124,9 @@ bool TOpenDialog::Execute() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
+    // The buttons, labels and column titles follow the user's language (Qt's own catalogue);
+    // the title is the program's and stays as it is.
+    dialog.setWindowTitle(QStringLiteral("Open"));
     if (!FileName.empty()) {
         const QFileInfo last(QFile::decodeName(QByteArray::fromStdString(FileName)));
         dialog.setDirectory(last.absolutePath());
