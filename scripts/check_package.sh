@@ -108,9 +108,8 @@ appstream_quiet() {
 appstream_quiet validate "$metainfo"
 appstream_quiet validate-tree "$root"
 # The metainfo's newest release is the change log's newest entry, version and day.
-(cd "$tree" && dpkg-parsechangelog -S Version -S Date) >"$out/changelog.fields"
-version=$(sed -n 1p "$out/changelog.fields")
-day=$(date -u -d "$(sed -n 2p "$out/changelog.fields")" +%Y-%m-%d)
+version=$(cd "$tree" && dpkg-parsechangelog -S Version)
+day=$(date -u -d "$(cd "$tree" && dpkg-parsechangelog -S Date)" +%Y-%m-%d)
 release=$(grep -o '<release [^>]*>' "$metainfo" | head -n 1)
 [ "$release" = "<release version=\"${version%-*}\" date=\"$day\"/>" ] \
   || fail "the metainfo's newest release ($release) is not the change log's (${version%-*}, $day)"

@@ -827,8 +827,8 @@ TEST_F(Form1Test, OpenDialogButtonsFollowTheLanguageAndTheProgramsTextsDoNot) {
     poll->start();
     Form1->Load1->Action()->trigger();
     EXPECT_EQ(title, "Open");
-    EXPECT_EQ(open, QString::fromUtf8(expected->open));
-    EXPECT_EQ(cancel, QString::fromUtf8(expected->cancel));
+    EXPECT_EQ(open.toStdString(), expected->open);
+    EXPECT_EQ(cancel.toStdString(), expected->cancel);
 
     Load(Write("a.gif", "x"));
     Load(dir.filePath("missing.jpg"));
