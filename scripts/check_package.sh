@@ -11,7 +11,7 @@
 #   - lintian (pedantic, every tag shown) finds no error and no warning, and none of its
 #     hardening tags; hardening-check finds every protection in the program that Debian 12
 #     can give (see below).
-# The package is built once more in the same copy and must come out byte for byte the same.
+# The built copy is packed once more and must give the same bytes.
 # Usage: check_package.sh SOURCE_DIR OUTPUT_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
