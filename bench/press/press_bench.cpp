@@ -350,29 +350,28 @@ int main(int argc, char** argv) {
     };
     const auto print = [](const char* what, Time time, Time by, const char* target) {
         if (time.real > 0 && by.real > 0)
-            std::printf("%-48s %6.2f    %6.2f%s\n", what, time.real / by.real, time.cpu / by.cpu, target);
+            std::printf("%-50s %6.2f    %6.2f%s\n", what, time.real / by.real, time.cpu / by.cpu, target);
     };
     const Time toGray = fastest({"BM_PressToGray"}), histogram = fastest({"BM_PressHistogram"});
-    std::printf("\n%-48s real time  CPU time\n", "");
-    print("press to Gray    / in-place pass", toGray, fastest({"BM_InPlacePass"}), "");
-    print("press Histogram  / in-place pass", histogram, fastest({"BM_InPlacePass"}), "");
-
-    // Each press against its floor, and the floor's parts.
+    const Time pass = fastest({"BM_InPlacePass"});
     const Time grayFloor = fastest({"BM_FloorCopy", "BM_FloorPack"});
     const Time histogramFloor = fastest({"BM_FloorCopy", "BM_FloorPack", "BM_CountAlone"});
-    if (histogramFloor.real > 0) {
-        std::printf("\nfloors, ns per pixel                               real time  CPU time\n");
-        const auto part = [](const char* what, Time time) {
-            std::printf("  %-48s %6.3f    %6.3f\n", what, time.real, time.cpu);
-        };
-        part("copy: 3 bytes read, 4 written elsewhere", fastest({"BM_FloorCopy"}));
-        part("packing: 4 bytes read, 3 written in place", fastest({"BM_FloorPack"}));
-        part("counting alone", fastest({"BM_CountAlone"}));
-        part("'to Gray' floor: copy + packing", grayFloor);
-        part("histogram floor: copy + packing + counting", histogramFloor);
-        print("press to Gray    / its floor", toGray, grayFloor, "  (target <= 1.15)");
-        print("press Histogram  / its floor", histogram, histogramFloor, "  (target <= 1.15)");
-    }
+
+    // Each floor's parts, then each press against its floor and against the pass.
+    std::printf("\n%-50s real time  CPU time\n", "floors, ns per pixel");
+    const auto part = [](const char* what, Time time) {
+        if (time.real > 0) std::printf("  %-48s %6.3f    %6.3f\n", what, time.real, time.cpu);
+    };
+    part("copy: 3 bytes read, 4 written elsewhere", fastest({"BM_FloorCopy"}));
+    part("packing: 4 bytes read, 3 written in place", fastest({"BM_FloorPack"}));
+    part("counting alone", fastest({"BM_CountAlone"}));
+    part("'to Gray' floor: copy + packing", grayFloor);
+    part("histogram floor: copy + packing + counting", histogramFloor);
+    std::printf("\n%-50s real time  CPU time\n", "ratios");
+    print("press to Gray    / its floor", toGray, grayFloor, "  (target <= 1.15)");
+    print("press Histogram  / its floor", histogram, histogramFloor, "  (target <= 1.15)");
+    print("press to Gray    / in-place pass", toGray, pass, "");
+    print("press Histogram  / in-place pass", histogram, pass, "");
     print("JPEG conversion  / plain decode", fastest({"BM_JpegConversion"}), fastest({"BM_PlainJpegDecode"}),
           "  (target <= 1.1)");
     std::printf("\n");
