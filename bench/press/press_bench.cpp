@@ -54,9 +54,10 @@ void Paint(TBitmap& bitmap) {
     for (int y = 0; y < kHeight; ++y) {
         uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < kWidth; ++x) {
-            row[4 * x] = uint8_t(x * 7 + y);
-            row[4 * x + 1] = uint8_t((x >> 4) ^ (y >> 3));
-            row[4 * x + 2] = uint8_t(y / 24 + x / 32);
+            uint8_t* pixel = row + 4 * size_t(x);
+            pixel[0] = uint8_t(x * 7 + y);
+            pixel[1] = uint8_t((x >> 4) ^ (y >> 3));
+            pixel[2] = uint8_t(y / 24 + x / 32);
         }
     }
 }
@@ -82,7 +83,7 @@ void BM_InPlacePass(benchmark::State& state) {
     Paint(bitmap);
     uint8_t* data = bitmap.ScanLine(0);
     const size_t bytes = bitmap.BytesPerLine() * size_t(kHeight);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (size_t i = 0; i < bytes; i += 8) {
             uint64_t v;
             std::memcpy(&v, data + i, 8);
@@ -99,7 +100,7 @@ void BM_PressToGray(benchmark::State& state) {
     // The first press gets its buffers from the system; a repeated press reuses them.
     PictureToBitmap(image);
     ConvertToGray(image);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         PictureToBitmap(image);
         ConvertToGray(image);
     }
@@ -117,7 +118,7 @@ void BM_PressHistogram(benchmark::State& state) {
     // The first press gets its buffers from the system; a repeated press reuses them.
     PictureToBitmap(image);
     DrawHistogram(image, curves);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         PictureToBitmap(image);
         DrawHistogram(image, curves);
     }
@@ -125,7 +126,7 @@ void BM_PressHistogram(benchmark::State& state) {
 
 void BM_JpegConversion(benchmark::State& state) {
     TImage image("Image1");
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         image.Picture().SetGraphic(LoadedJpeg());
         state.ResumeTiming();
@@ -136,7 +137,7 @@ void BM_JpegConversion(benchmark::State& state) {
 void BM_PlainJpegDecode(benchmark::State& state) {
     const std::vector<uint8_t>& file = PictureJpeg();
     std::vector<uint8_t> rows(size_t(kWidth) * 4 * kHeight);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         jpeg_decompress_struct cinfo{};
         jpeg_error_mgr jerr{};
         cinfo.err = jpeg_std_error(&jerr);
@@ -225,7 +226,7 @@ void BM_FloorCopy(benchmark::State& state) {
     std::memcpy(picture.data(), painted.ScanLine(0), 3 * kPixelCount);
     std::memset(copy.data(), 0, copy.size());
     const auto move = HasAvx512() ? MoveWideningBytesAvx512 : MoveWideningBytesSse2;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         move(picture.data(), copy.data());
         benchmark::ClobberMemory();
     }
@@ -237,7 +238,7 @@ void BM_FloorPack(benchmark::State& state) {
     Paint(painted);
     std::memcpy(bitmap.data(), painted.ScanLine(0), 4 * kPixelCount);
     const auto move = HasAvx512() ? MovePackingBytesAvx512 : MovePackingBytesSse2;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         move(bitmap.data());
         benchmark::ClobberMemory();
     }
@@ -248,7 +249,7 @@ void BM_CountAlone(benchmark::State& state) {
     TBitmap bitmap;
     Paint(bitmap);
     bitmap.SetPixelFormat(pf24bit);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         histogram::ChannelCounter counter(histogram::MethodFor(kPixelCount));
         for (int y = 0; y < kHeight; ++y) counter.AddRow(bitmap.ScanLine(y), size_t(kWidth));
         benchmark::DoNotOptimize(counter.Result());
@@ -290,7 +291,7 @@ long ReadStatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
     return -1;
 }
 
