@@ -28,6 +28,7 @@ struct OutputPen {
     QImage pattern;  // when set, the stroke is painted with it, tiled from the output's origin
     std::optional<Qt::BrushStyle> hatch;    // when set, the stroke is hatched in its colour
     std::optional<QColor> hatchBackground;  // the hatch's gaps are filled with it when set
+    std::optional<QColor> dashBackground;   // a one-pixel pen's dash gaps are drawn in it when set
 };
 
 struct OutputBrush {

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/metafile/saturating_cast.h"
 #include "platform/metafile/text_encoding.h"
@@ -134,12 +136,12 @@ QPainterPath AsPlayerFills(const QPainterPath& path) {
     return path.translated(kFillShift, kFillShift);
 }
 
-// One-pixel solid lines, drawn pixel by pixel as the system draws them: Bresenham steps from
-// each segment's first point, its last point left out (the next segment starts there), and
-// where the line passes midway between two pixels, the one the system takes for that octant.
-// Qt's own one-pixel lines run some directions from the other end and settle those ties
-// otherwise.
-void AppendLinePixels(QPoint from, QPoint to, QPolygon& out) {
+// One-pixel lines, drawn pixel by pixel as the system draws them: Bresenham steps from each
+// segment's first point, its last point left out (the next segment starts there), and where the
+// line passes midway between two pixels, the one the system takes for that octant. Qt's own
+// one-pixel lines run some directions from the other end and settle those ties otherwise.
+template <class Visit>
+void ForEachLinePixel(QPoint from, QPoint to, Visit&& visit) {
     const int dx = to.x() - from.x(), dy = to.y() - from.y();
     const int adx = std::abs(dx), ady = std::abs(dy);
     // Octants 1 to 8 clockwise from east, y down; the system breaks ties upward in 3, 5, 6, 8.
@@ -153,7 +155,7 @@ void AppendLinePixels(QPoint from, QPoint to, QPolygon& out) {
     QPoint at = from;
     int err = 2 * minor - major;
     for (int n = 0; n < major; ++n) {
-        out.append(at);
+        visit(at);
         if (err + bias > 0) {
             at += minorStep;
             err += 2 * minor - 2 * major;
@@ -164,25 +166,80 @@ void AppendLinePixels(QPoint from, QPoint to, QPolygon& out) {
     }
 }
 
-// The pixels of a path of straight lines between whole-pixel points, or nothing when it has
-// curves or other points, which Qt strokes instead, or more pixels than are worth listing.
-std::optional<QPolygon> LinePixels(const QPainterPath& path) {
+// A one-pixel pen's dash pattern as runs of whole pixels, on and off in turn; empty for a solid
+// pen. None when the runs are not whole pixels (user dashes mapped to fractions), which Qt
+// dashes instead.
+std::optional<std::vector<int>> PixelDashes(const OutputPen& pen) {
+    std::vector<int> runs;
+    if (pen.style == Qt::SolidLine) return runs;
+    if (pen.style != Qt::CustomDashLine || pen.dashes.isEmpty() || pen.dashes.size() % 2) return std::nullopt;
+    for (qreal v : pen.dashes) {
+        if (!(v >= 1 && v <= 1 << 16) || v != std::floor(v)) return std::nullopt;
+        runs.push_back(int(v));
+    }
+    return runs;
+}
+
+// The pixels of a path of lines between whole-pixel points, dashed by `dashes` (runs of
+// pixels; none for solid), the gaps' pixels into `gaps` when given. The pattern runs on along a
+// figure's segments, corners included, and
+// starts again with each figure. Curves are drawn as the lines between the whole pixels nearest
+// to their flattened points, dashed ones only: solid curves are Qt's. Nothing when a point is
+// not on a whole pixel, or the lines hold more pixels than are worth listing.
+std::optional<QPolygon> LinePixels(const QPainterPath& path, const std::vector<int>& dashes,
+                                   QPolygon* gaps = nullptr) {
     constexpr double kLimit = 1 << 20;  // keeps the error terms well within int
     constexpr qint64 kMaxLinePixels = qint64{1} << 20;
-    QPolygon pixels;
-    QPoint current;
-    qint64 total = 0;
+    std::vector<QPolygonF> figures;
+    bool curved = false;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        if (e.isCurveTo() || !(std::fabs(e.x) < kLimit && std::fabs(e.y) < kLimit)) return std::nullopt;
-        const QPoint p(int(std::lround(e.x)), int(std::lround(e.y)));
-        if (std::fabs(e.x - p.x()) > 1e-6 || std::fabs(e.y - p.y()) > 1e-6) return std::nullopt;
-        if (e.isLineTo()) {
-            total += std::max(std::abs(p.x() - current.x()), std::abs(p.y() - current.y()));
-            if (total > kMaxLinePixels) return std::nullopt;
-            AppendLinePixels(current, p, pixels);
+        curved = curved || e.isCurveTo();
+        if (!(std::fabs(e.x) < kLimit && std::fabs(e.y) < kLimit)) return std::nullopt;
+    }
+    if (curved && dashes.empty()) return std::nullopt;
+    if (curved) {
+        for (const QPolygonF& flat : path.toSubpathPolygons()) {
+            QPolygonF snapped;
+            for (const QPointF& p : flat)
+                snapped.append(QPointF(std::floor(p.x() + 0.5), std::floor(p.y() + 0.5)));
+            figures.push_back(snapped);
         }
-        current = p;
+    } else {
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo() || figures.empty()) figures.emplace_back();
+            figures.back().append(QPointF(e.x, e.y));
+        }
+    }
+    QPolygon pixels;
+    qint64 total = 0;
+    for (const QPolygonF& figure : figures) {
+        size_t run = 0;  // the dash run the next pixel belongs to, and what is left of it
+        int left = dashes.empty() ? 0 : dashes[0];
+        for (qsizetype k = 0; k < figure.size(); ++k) {
+            const QPointF f = figure[k];
+            const QPoint p(int(std::lround(f.x())), int(std::lround(f.y())));
+            if (std::fabs(f.x() - p.x()) > 1e-6 || std::fabs(f.y() - p.y()) > 1e-6) return std::nullopt;
+            if (k == 0) continue;
+            const QPoint from = figure[k - 1].toPoint();
+            total += std::max(std::abs(p.x() - from.x()), std::abs(p.y() - from.y()));
+            if (total > kMaxLinePixels) return std::nullopt;
+            if (dashes.empty()) {
+                ForEachLinePixel(from, p, [&](QPoint at) { pixels.append(at); });
+                continue;
+            }
+            ForEachLinePixel(from, p, [&](QPoint at) {
+                if (run % 2 == 0)
+                    pixels.append(at);
+                else if (gaps)
+                    gaps->append(at);
+                if (--left == 0) {
+                    run = run + 1 == dashes.size() ? 0 : run + 1;
+                    left = dashes[run];
+                }
+            });
+        }
     }
     return pixels;
 }
@@ -368,14 +425,27 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
         pen.setBrush(QBrush(wanted.color, *wanted.hatch));
     }
     painter_.setPen(pen);
-    // A solid one-pixel line takes the system's pixels where they can be written straight; under
-    // a clip of another shape or a raster operation, Qt's line (at most a pixel apart).
-    if (wanted.width == 0 && wanted.style == Qt::SolidLine && !wanted.hatch &&
-        pen.brush().style() == Qt::SolidPattern && WritesPixels(pen.color())) {
-        if (const std::optional<QPolygon> pixels = LinePixels(path)) {
+    // A one-pixel line takes the system's pixels where they can be written straight; under a
+    // clip of another shape or a raster operation, Qt's line (at most a pixel apart).
+    const std::optional<std::vector<int>> dashes = PixelDashes(wanted);
+    if (wanted.width == 0 && dashes && !wanted.hatch && pen.brush().style() == Qt::SolidPattern &&
+        WritesPixels(pen.color())) {
+        const bool gapped = wanted.dashBackground && wanted.dashBackground->alpha() == 255;
+        QPolygon gaps;
+        if (const std::optional<QPolygon> pixels = LinePixels(path, *dashes, gapped ? &gaps : nullptr)) {
+            if (gapped) WritePixels(gaps, *wanted.dashBackground);
             WritePixels(*pixels, pen.color());
             return;
         }
+    }
+    if (!colour && wanted.dashBackground && wanted.width == 0) {
+        // The gaps first, as a solid line in the background colour; then the dashes.
+        QPen gapPen(pen);
+        gapPen.setStyle(Qt::SolidLine);
+        gapPen.setColor(*wanted.dashBackground);
+        painter_.setPen(gapPen);
+        painter_.drawPath(path);
+        painter_.setPen(pen);
     }
     painter_.drawPath(wanted.width > 0 ? AsPlayerFills(path) : path);
 }

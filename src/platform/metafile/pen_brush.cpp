@@ -127,7 +127,8 @@ OutputPen TranslatePen(const LogPen& lp, const QTransform& logicalToOutput, doub
     pen.miterLimit = miterLimit;
     // Plain pens wider than a pixel are always solid; extended geometric pens keep dashes.
     const bool dashed = width == 0 || (lp.extended && geometric);
-    if (!dashed) return pen;
+    // PS_ALTERNATE is a style of extended cosmetic pens only; a plain pen given it draws solid.
+    if (!dashed || (style == PS_ALTERNATE && !lp.extended)) return pen;
     if (style == PS_USERSTYLE) {
         // User dashes are in logical units.
         if (!lp.userDashes.empty()) {
@@ -146,6 +147,8 @@ OutputPen TranslatePen(const LogPen& lp, const QTransform& logicalToOutput, doub
     for (const DashPattern& pattern : kDashPatterns) {
         if (pattern.style != style) continue;
         pen.style = Qt::CustomDashLine;
+        // In the opaque background mode a one-pixel pen's gaps take the background colour.
+        if (width == 0 && setting.opaque) pen.dashBackground = setting.background;
         const auto& lengths = extendedGeometric ? pattern.geometric : pattern.cosmetic;
         for (size_t i = 0; i < pattern.count; ++i) {
             const double v = i % 2 == 0 ? lengths[i] - capAllowance : lengths[i] + capAllowance;
