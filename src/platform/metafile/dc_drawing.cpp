@@ -1,8 +1,11 @@
 // DeviceContext, drawing: lines, curves and shapes in logical coordinates, drawn with the
 // selected pen and brush or recorded into the open path; pixels; regions filled and framed.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "platform/metafile/device_context.h"
 
@@ -103,25 +106,192 @@ void DeviceContext::Polylines(const std::vector<QPolygonF>& polylines) {
     if (!path.isEmpty()) Emit(path, false);
 }
 
+namespace {
+
+// The pixels of an ellipse one pixel wide inside the whole-pixel box `b` (edges included), as
+// the system draws a one-pixel outline: in each column the pixels nearest the curve above and
+// below the centre, in each row those nearest it left and right of the centre. The corners of a
+// round box are the four quarters of such an ellipse of the corner's size, pulled apart to the
+// box's corners and joined by its straight edges; an ellipse is a round box whose corner is the
+// whole box. Listed counter-clockwise from the rightmost pixel at or above the top-right
+// quarter's centre, where the system starts the outline and so its dashes.
+QPolygon RoundBoxRing(const QRect& b, QSize corner) {
+    const int cw = std::clamp(corner.width(), 1, b.width()), ch = std::clamp(corner.height(), 1, b.height());
+    const double cx = (cw - 1) / 2.0, cy = (ch - 1) / 2.0;
+    const double rx = std::max(cx, 0.5), ry = std::max(cy, 0.5);
+    std::vector<QPoint> ring;
+    // A pixel of the corner ellipse (in its own box 0..cw-1, 0..ch-1) on the box: the half it
+    // lies in decides the corner; one on the centre line belongs to both halves.
+    const auto place = [&](int x, int y) {
+        for (const int sx : {-1, 1}) {
+            if ((sx < 0 && x > cx) || (sx > 0 && x < cx)) continue;
+            for (const int sy : {-1, 1}) {
+                if ((sy < 0 && y > cy) || (sy > 0 && y < cy)) continue;
+                ring.emplace_back(sx < 0 ? b.left() + x : b.right() - (cw - 1 - x),
+                                  sy < 0 ? b.top() + y : b.bottom() - (ch - 1 - y));
+            }
+        }
+    };
+    // The nearest pixel; where the curve passes within a 64th of a pixel of midway between two,
+    // the one nearer the centre `c`, as the system takes it.
+    const auto nearest = [](double v, double c) {
+        const double below = std::floor(v);
+        if (std::fabs(v - below - 0.5) < 1.0 / 64) return int(c < v ? below : below + 1);
+        return int(std::floor(v + 0.5));
+    };
+    for (int x = 0; x < cw; ++x) {
+        const double d = (x - cx) / rx, h = ry * std::sqrt(std::max(0.0, 1 - d * d));
+        place(x, nearest(cy - h, cy));
+        place(x, nearest(cy + h, cy));
+    }
+    for (int y = 0; y < ch; ++y) {
+        const double d = (y - cy) / ry, w = rx * std::sqrt(std::max(0.0, 1 - d * d));
+        place(nearest(cx - w, cx), y);
+        place(nearest(cx + w, cx), y);
+    }
+    // The straight edges between the corners' centres.
+    for (int x = b.left() + int(std::ceil(cx)); x <= b.right() - cw + 1 + int(std::floor(cx)); ++x) {
+        ring.emplace_back(x, b.top());
+        ring.emplace_back(x, b.bottom());
+    }
+    for (int y = b.top() + int(std::ceil(cy)); y <= b.bottom() - ch + 1 + int(std::floor(cy)); ++y) {
+        ring.emplace_back(b.left(), y);
+        ring.emplace_back(b.right(), y);
+    }
+    // Counter-clockwise on the output (y down) by the angle about the box's centre.
+    const QPointF centre((b.left() + b.right()) / 2.0, (b.top() + b.bottom()) / 2.0);
+    const auto angle = [&](QPoint p) {
+        const double a = std::atan2(-(p.y() - centre.y()), p.x() - centre.x());
+        return a < 0 ? a + 2 * std::numbers::pi : a;
+    };
+    std::sort(ring.begin(), ring.end(), [&](QPoint p, QPoint q) {
+        const double a = angle(p), c = angle(q);
+        return a != c ? a < c : std::make_pair(p.x(), p.y()) < std::make_pair(q.x(), q.y());
+    });
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    const QPoint start(b.right(), b.top() + int(std::floor(cy)));
+    const auto first = std::find(ring.begin(), ring.end(), start);
+    if (first != ring.end()) std::rotate(ring.begin(), first, ring.end());
+    return QPolygon(QList<QPoint>(ring.begin(), ring.end()));
+}
+
+// The pixels of each row of `box` from the first to the last that `ring` holds there, as a
+// shape whose edges lie on pixel edges.
+QPainterPath RowSpans(const QPolygon& ring, const QRect& box) {
+    std::vector<std::pair<int, int>> spans(size_t(box.height()), {INT_MAX, INT_MIN});
+    for (const QPoint& p : ring) {
+        auto& [first, last] = spans[size_t(p.y() - box.top())];
+        first = std::min(first, p.x());
+        last = std::max(last, p.x());
+    }
+    QPolygonF outline;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const int first = spans[size_t(y - box.top())].first;
+        outline << QPointF(first, y) << QPointF(first, y + 1);
+    }
+    for (int y = box.bottom(); y >= box.top(); --y) {
+        const int last = spans[size_t(y - box.top())].second;
+        outline << QPointF(last + 1, y + 1) << QPointF(last + 1, y);
+    }
+    QPainterPath path;
+    path.addPolygon(outline);
+    path.closeSubpath();
+    return path;
+}
+
+// Box outlines longer than this are stroked as shapes rather than listed pixel by pixel.
+constexpr int kMaxRingSide = 1 << 16;
+
+}  // namespace
+
+std::optional<QRect> DeviceContext::OutputBox(const QRectF& box) const {
+    const QTransform t = LogicalToOutput();
+    if (t.type() > QTransform::TxScale) return std::nullopt;
+    const QRectF mapped = t.mapRect(box.normalized());
+    const auto pixel = [](double v) { return std::floor(v + 0.5); };
+    const double l = pixel(mapped.left()), top = pixel(mapped.top()), r = pixel(mapped.right()),
+                 bottom = pixel(mapped.bottom());
+    constexpr double kReach = 1 << 24;
+    if (!(std::fabs(l) < kReach && std::fabs(r) < kReach && std::fabs(top) < kReach &&
+          std::fabs(bottom) < kReach))
+        return std::nullopt;
+    const int shrink = state_.graphicsMode == GM_COMPATIBLE ? 1 : 0;
+    return QRect(QPoint(int(l), int(top)), QPoint(int(r) - shrink, int(bottom) - shrink));
+}
+
+void DeviceContext::EmitBox(const QPainterPath& fill, const QPainterPath& outline) {
+    FillOutput(fill, state_.brush, Rop2());
+    StrokeOutput(outline);
+}
+
 // The outline runs from the box's first corner, (left, top) as given, to (right, top), (right,
 // bottom) and (left, bottom), so a pen's dashes start there whichever way the box is turned.
+// In the compatible graphics mode (a Windows metafile's) the box loses its last column and row
+// and runs from its top-left corner clockwise, whichever corner is given first.
 void DeviceContext::Rectangle(const QRectF& box) {
+    const std::optional<QRect> out = inPath_ ? std::nullopt : OutputBox(box);
     QPainterPath path;
-    path.addPolygon(QPolygonF(box));
+    if (!out || state_.graphicsMode != GM_COMPATIBLE) {
+        path.addPolygon(QPolygonF(box));
+        path.closeSubpath();
+        Emit(path, true);
+        return;
+    }
+    path.addPolygon(
+        QPolygonF(QRectF(out->left(), out->top(), out->right() - out->left(), out->bottom() - out->top())));
     path.closeSubpath();
-    Emit(path, true);
+    EmitBox(path, path);
+}
+
+// Round boxes and ellipses: filled over their box less its last column and row (the box less two
+// of each in the compatible graphics mode), and outlined one column and row further in. A
+// one-pixel outline takes the pixels the system draws (RoundBoxRing); a wider one is stroked.
+void DeviceContext::RoundBox(const QRectF& box, std::optional<QSizeF> corner) {
+    const auto shape = [&](const QRectF& b) {
+        QPainterPath path;
+        if (corner)
+            path.addRoundedRect(b, std::fabs(corner->width()) / 2, std::fabs(corner->height()) / 2);
+        else
+            path.addEllipse(b);
+        return path;
+    };
+    const std::optional<QRect> out = inPath_ ? std::nullopt : OutputBox(box);
+    // The box's edges on the output: its right and bottom are the system's, one past the fill.
+    const int w = out ? out->right() - out->left() : 0, h = out ? out->bottom() - out->top() : 0;
+    if (w < 2 || h < 2) {
+        Emit(shape(box.normalized()), true);
+        return;
+    }
+    if (corner) {
+        // The corner's size on the output.
+        corner = QSizeF(std::fabs(corner->width()) * ScaleX(), std::fabs(corner->height()) * ScaleY());
+    }
+    QPainterPath fill = shape(QRectF(out->left(), out->top(), w, h));
+    QPainterPath outline = shape(QRectF(out->left(), out->top(), w - 1, h - 1));
+    if (w <= kMaxRingSide && h <= kMaxRingSide) {
+        const QRect ringBox(out->left(), out->top(), w, h);  // its last pixels at right - 1, bottom - 1
+        const QSize size =
+            corner ? QSize(int(std::floor(corner->width() + 0.5)), int(std::floor(corner->height() + 0.5)))
+                   : ringBox.size();
+        const QPolygon ring = RoundBoxRing(ringBox, size);
+        // The inside is every pixel of each row from the outline's first to its last.
+        fill = RowSpans(ring, ringBox);
+        if (Pen().width == 0) {
+            outline = QPainterPath();
+            outline.addPolygon(QPolygonF(ring));
+            outline.closeSubpath();
+        }
+    }
+    fill.setFillRule(FillRule());
+    EmitBox(fill, outline);
 }
 
 void DeviceContext::RoundRect(const QRectF& box, QSizeF corner) {
-    QPainterPath path;
-    path.addRoundedRect(box.normalized(), std::fabs(corner.width()) / 2, std::fabs(corner.height()) / 2);
-    Emit(path, true);
+    RoundBox(box, corner);
 }
 
 void DeviceContext::Ellipse(const QRectF& box) {
-    QPainterPath path;
-    path.addEllipse(box.normalized());
-    Emit(path, true);
+    RoundBox(box, std::nullopt);
 }
 
 QPainterPath DeviceContext::ArcPath(const QRectF& rawBox, QPointF start, QPointF end, ArcKind kind) const {

@@ -60,6 +60,9 @@ enum MapMode {
 // The background, fill and clip combining modes of the state records ([MS-EMF] 2.3.11,
 // [MS-WMF] 2.3.5) and of the clipping records ([MS-EMF] 2.3.2).
 enum BkMode { TRANSPARENT = 1, OPAQUE = 2 };
+// How boxes are drawn: compatible drops a box's last column and row (a Windows metafile's
+// boxes), advanced keeps them (an enhanced metafile's, whatever mode it sets).
+enum GraphicsMode { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
 enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
 enum RegionMode { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
 // Text alignment and ExtTextOut options ([MS-WMF] 2.1.2.3 TextAlignmentMode, 2.1.2.2
@@ -85,6 +88,7 @@ struct DcState {
     QColor textColor = Qt::black;
     QColor bkColor = Qt::white;
     int bkMode = OPAQUE;
+    int graphicsMode = GM_ADVANCED;
     unsigned textAlign = 0;
     int fillMode = ALTERNATE;
     int rop2 = R2_COPYPEN;
@@ -204,6 +208,13 @@ private:
 
     // Drawing.
     void Emit(const QPainterPath& logical, bool closed);
+    // A box record's box on the output in whole pixels, edges included, as the graphics mode
+    // takes it; none when the mapping turns or shears it, or it lies too far out.
+    std::optional<QRect> OutputBox(const QRectF& box) const;
+    // Fills `fill` (output pixels) with the brush, then strokes `outline` with the pen.
+    void EmitBox(const QPainterPath& fill, const QPainterPath& outline);
+    // A round box (with its corner's size) or an ellipse (without).
+    void RoundBox(const QRectF& box, std::optional<QSizeF> corner);
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
 
     // Paths.

@@ -53,6 +53,7 @@ bool PlayPlaceable(std::span<const uint8_t> bytes, const MetafileInfo& info, Met
     // The file's logical units are its device units; the window (the bounding box until the
     // file sets its own) maps onto the target.
     DeviceContext dc(canvas, QTransform(), info.pixelsPerMm, outputBounds);
+    dc.State().graphicsMode = GM_COMPATIBLE;
     DcState& s = dc.State();
     s.mapMode = MM_ANISOTROPIC;
     s.windowOrg = info.logicalBox.topLeft();
