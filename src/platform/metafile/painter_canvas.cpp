@@ -180,68 +180,72 @@ std::optional<std::vector<int>> PixelDashes(const OutputPen& pen) {
     return runs;
 }
 
-// The pixels of a path of lines between whole-pixel points, dashed by `dashes` (runs of
-// pixels; none for solid), the gaps' pixels into `gaps` when given. The pattern runs on along a
-// figure's segments, corners included, and
-// starts again with each figure. Curves are drawn as the lines between the whole pixels nearest
-// to their flattened points, dashed ones only: solid curves are Qt's. Nothing when a point is
-// not on a whole pixel, or the lines hold more pixels than are worth listing.
-std::optional<QPolygon> LinePixels(const QPainterPath& path, const std::vector<int>& dashes,
-                                   QPolygon* gaps = nullptr) {
+// A path of straight lines between whole-pixel points, as drawn pixel by pixel: the path itself,
+// or for a curved one (dashed ones only: solid curves are Qt's) the lines between the whole
+// pixels nearest to its flattened points. None when a point is not on a whole pixel or lies
+// too far out, or the lines hold more pixels than are worth drawing one by one.
+std::optional<QPainterPath> PixelLines(const QPainterPath& path, bool dashed) {
     constexpr double kLimit = 1 << 20;  // keeps the error terms well within int
     constexpr qint64 kMaxLinePixels = qint64{1} << 20;
-    std::vector<QPolygonF> figures;
+    QPainterPath lines;
     bool curved = false;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        curved = curved || e.isCurveTo();
-        if (!(std::fabs(e.x) < kLimit && std::fabs(e.y) < kLimit)) return std::nullopt;
-    }
-    if (curved && dashes.empty()) return std::nullopt;
+    for (int i = 0; i < path.elementCount(); ++i) curved = curved || path.elementAt(i).isCurveTo();
+    if (curved && !dashed) return std::nullopt;
     if (curved) {
         for (const QPolygonF& flat : path.toSubpathPolygons()) {
-            QPolygonF snapped;
-            for (const QPointF& p : flat)
-                snapped.append(QPointF(std::floor(p.x() + 0.5), std::floor(p.y() + 0.5)));
-            figures.push_back(snapped);
-        }
-    } else {
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            if (e.isMoveTo() || figures.empty()) figures.emplace_back();
-            figures.back().append(QPointF(e.x, e.y));
+            for (qsizetype k = 0; k < flat.size(); ++k) {
+                const QPointF p(std::floor(flat[k].x() + 0.5), std::floor(flat[k].y() + 0.5));
+                if (k == 0)
+                    lines.moveTo(p);
+                else
+                    lines.lineTo(p);
+            }
         }
     }
-    QPolygon pixels;
+    const QPainterPath& checked = curved ? lines : path;
+    QPoint current;
     qint64 total = 0;
-    for (const QPolygonF& figure : figures) {
-        size_t run = 0;  // the dash run the next pixel belongs to, and what is left of it
-        int left = dashes.empty() ? 0 : dashes[0];
-        for (qsizetype k = 0; k < figure.size(); ++k) {
-            const QPointF f = figure[k];
-            const QPoint p(int(std::lround(f.x())), int(std::lround(f.y())));
-            if (std::fabs(f.x() - p.x()) > 1e-6 || std::fabs(f.y() - p.y()) > 1e-6) return std::nullopt;
-            if (k == 0) continue;
-            const QPoint from = figure[k - 1].toPoint();
-            total += std::max(std::abs(p.x() - from.x()), std::abs(p.y() - from.y()));
+    for (int i = 0; i < checked.elementCount(); ++i) {
+        const QPainterPath::Element e = checked.elementAt(i);
+        if (!(std::fabs(e.x) < kLimit && std::fabs(e.y) < kLimit)) return std::nullopt;
+        const QPoint p(int(std::lround(e.x)), int(std::lround(e.y)));
+        if (std::fabs(e.x - p.x()) > 1e-6 || std::fabs(e.y - p.y()) > 1e-6) return std::nullopt;
+        if (e.isLineTo()) {
+            total += std::max(std::abs(p.x() - current.x()), std::abs(p.y() - current.y()));
             if (total > kMaxLinePixels) return std::nullopt;
-            if (dashes.empty()) {
-                ForEachLinePixel(from, p, [&](QPoint at) { pixels.append(at); });
-                continue;
-            }
-            ForEachLinePixel(from, p, [&](QPoint at) {
-                if (run % 2 == 0)
-                    pixels.append(at);
-                else if (gaps)
-                    gaps->append(at);
+        }
+        current = p;
+    }
+    return curved ? lines : path;
+}
+
+// Visits the pixels of `lines` (PixelLines) in order, each with whether it is on: dashed by
+// `dashes` (runs of pixels, on and off in turn; none for solid). The pattern runs on along a
+// figure's segments, corners included, and starts again with each figure.
+template <class Visit>
+void ForEachPathPixel(const QPainterPath& lines, const std::vector<int>& dashes, Visit&& visit) {
+    QPoint current;
+    size_t run = 0;  // the dash run the next pixel belongs to, and what is left of it
+    int left = 0;
+    for (int i = 0; i < lines.elementCount(); ++i) {
+        const QPainterPath::Element e = lines.elementAt(i);
+        const QPoint p(int(std::lround(e.x)), int(std::lround(e.y)));
+        if (e.isMoveTo()) {
+            run = 0;
+            left = dashes.empty() ? 0 : dashes[0];
+        } else if (dashes.empty()) {
+            ForEachLinePixel(current, p, [&](QPoint at) { visit(at, true); });
+        } else {
+            ForEachLinePixel(current, p, [&](QPoint at) {
+                visit(at, run % 2 == 0);
                 if (--left == 0) {
                     run = run + 1 == dashes.size() ? 0 : run + 1;
                     left = dashes[run];
                 }
             });
         }
+        current = p;
     }
-    return pixels;
 }
 
 // The pixels a clip path holds when it is a rectangle along the axes: those whose centres lie
@@ -385,14 +389,25 @@ bool PainterCanvas::WritesPixels(QColor color) const {
            (format_ == QImage::Format_RGB32 || format_ == QImage::Format_BGR888);
 }
 
-void PainterCanvas::WritePixels(const QPolygon& pixels, QColor color) {
+bool PainterCanvas::WriteLinePixels(const QPainterPath& path, const OutputPen& pen, QColor color,
+                                    std::optional<QColor> gap) {
+    const std::optional<std::vector<int>> dashes = PixelDashes(pen);
+    if (!dashes) return false;
+    const std::optional<QPainterPath> lines = PixelLines(path, !dashes->empty());
+    if (!lines) return false;
     const QRect image(QPoint(0, 0), size_);
     const QRect area = painter_.hasClipping() ? *clipRect_ & image : image;
-    const QRgb rgb = color.rgb();
-    for (const QPoint& p : pixels) {
-        if (!area.contains(p)) continue;
+    if (area.isEmpty()) return true;
+    const QRgb on = color.rgb(), off = gap ? gap->rgb() : 0;
+    const bool gaps = gap.has_value();
+    const unsigned width = unsigned(area.width()), height = unsigned(area.height());
+    const int left = area.left(), top = area.top();
+    const bool rgb32 = format_ == QImage::Format_RGB32;
+    ForEachPathPixel(*lines, *dashes, [&](QPoint p, bool isOn) {
+        if ((!isOn && !gaps) || unsigned(p.x() - left) >= width || unsigned(p.y() - top) >= height) return;
+        const QRgb rgb = isOn ? on : off;
         uchar* row = bits_ + qsizetype(p.y()) * bytesPerLine_;
-        if (format_ == QImage::Format_RGB32) {
+        if (rgb32) {
             reinterpret_cast<QRgb*>(row)[p.x()] = rgb;
         } else {
             uchar* px = row + 3 * qsizetype(p.x());
@@ -400,7 +415,8 @@ void PainterCanvas::WritePixels(const QPolygon& pixels, QColor color) {
             px[1] = uchar(qGreen(rgb));
             px[2] = uchar(qRed(rgb));
         }
-    }
+    });
+    return true;
 }
 
 void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted, RasterOp op) {
@@ -427,17 +443,14 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     painter_.setPen(pen);
     // A one-pixel line takes the system's pixels where they can be written straight; under a
     // clip of another shape or a raster operation, Qt's line (at most a pixel apart).
-    const std::optional<std::vector<int>> dashes = PixelDashes(wanted);
-    if (wanted.width == 0 && dashes && !wanted.hatch && pen.brush().style() == Qt::SolidPattern &&
-        WritesPixels(pen.color())) {
-        const bool gapped = wanted.dashBackground && wanted.dashBackground->alpha() == 255;
-        QPolygon gaps;
-        if (const std::optional<QPolygon> pixels = LinePixels(path, *dashes, gapped ? &gaps : nullptr)) {
-            if (gapped) WritePixels(gaps, *wanted.dashBackground);
-            WritePixels(*pixels, pen.color());
-            return;
-        }
-    }
+    // In the opaque background mode a dashed line's gaps take the background colour (or the
+    // colour of a raster operation that makes its own).
+    const std::optional<QColor> gap =
+        wanted.dashBackground ? colour.value_or(*wanted.dashBackground) : std::optional<QColor>();
+    if (wanted.width == 0 && !wanted.hatch && pen.brush().style() == Qt::SolidPattern &&
+        WritesPixels(pen.color()) && (!gap || WritesPixels(*gap)) &&
+        WriteLinePixels(path, wanted, pen.color(), gap))
+        return;
     if (!colour && wanted.dashBackground && wanted.width == 0) {
         // The gaps first, as a solid line in the background colour; then the dashes.
         QPen gapPen(pen);

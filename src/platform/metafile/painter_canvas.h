@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <optional>
 
 #include "platform/metafile/metafile_canvas.h"
 
@@ -28,8 +29,11 @@ private:
     // Whether single pixels of `color` can be written straight into the image: no clip but a
     // rectangle, no raster operation but copying, an opaque colour.
     bool WritesPixels(QColor color) const;
-    // Writes them, those outside the image and the clip left out.
-    void WritePixels(const QPolygon& pixels, QColor color);
+    // Writes a one-pixel line's pixels in `color`, solid or dashed, its gaps in `gap` when given,
+    // those outside the image and the clip left out; false (nothing written) when the path or
+    // the pen cannot be drawn so.
+    bool WriteLinePixels(const QPainterPath& path, const OutputPen& pen, QColor color,
+                         std::optional<QColor> gap);
 
     // The image's pixels, for writing single pixels straight where nothing else decides them.
     uchar* bits_;
