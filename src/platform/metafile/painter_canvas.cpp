@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -166,18 +167,26 @@ void ForEachLinePixel(QPoint from, QPoint to, Visit&& visit) {
     }
 }
 
-// A one-pixel pen's dash pattern as runs of whole pixels, on and off in turn; empty for a solid
-// pen. None when the runs are not whole pixels (user dashes mapped to fractions), which Qt
-// dashes instead.
-std::optional<std::vector<int>> PixelDashes(const OutputPen& pen) {
-    std::vector<int> runs;
-    if (pen.style == Qt::SolidLine) return runs;
-    if (pen.style != Qt::CustomDashLine || pen.dashes.isEmpty() || pen.dashes.size() % 2) return std::nullopt;
+// A one-pixel pen's dash pattern as runs of whole pixels, on and off in turn; none for a solid
+// pen. At most as many runs as an extended pen may have dash entries.
+struct PixelRuns {
+    std::array<int, 16> runs{};
+    size_t count = 0;
+};
+
+// None when the runs are not whole pixels (user dashes mapped to fractions) or too many, which
+// Qt dashes instead.
+std::optional<PixelRuns> PixelDashes(const OutputPen& pen) {
+    PixelRuns dashes;
+    if (pen.style == Qt::SolidLine) return dashes;
+    if (pen.style != Qt::CustomDashLine || pen.dashes.isEmpty() || pen.dashes.size() % 2 ||
+        size_t(pen.dashes.size()) > dashes.runs.size())
+        return std::nullopt;
     for (qreal v : pen.dashes) {
         if (!(v >= 1 && v <= 1 << 16) || v != std::floor(v)) return std::nullopt;
-        runs.push_back(int(v));
+        dashes.runs[dashes.count++] = int(v);
     }
-    return runs;
+    return dashes;
 }
 
 // A path of straight lines between whole-pixel points, as drawn pixel by pixel: the path itself,
@@ -223,7 +232,7 @@ std::optional<QPainterPath> PixelLines(const QPainterPath& path, bool dashed) {
 // `dashes` (runs of pixels, on and off in turn; none for solid). The pattern runs on along a
 // figure's segments, corners included, and starts again with each figure.
 template <class Visit>
-void ForEachPathPixel(const QPainterPath& lines, const std::vector<int>& dashes, Visit&& visit) {
+void ForEachPathPixel(const QPainterPath& lines, const PixelRuns& dashes, Visit&& visit) {
     QPoint current;
     size_t run = 0;  // the dash run the next pixel belongs to, and what is left of it
     int left = 0;
@@ -232,15 +241,15 @@ void ForEachPathPixel(const QPainterPath& lines, const std::vector<int>& dashes,
         const QPoint p(int(std::lround(e.x)), int(std::lround(e.y)));
         if (e.isMoveTo()) {
             run = 0;
-            left = dashes.empty() ? 0 : dashes[0];
-        } else if (dashes.empty()) {
+            left = dashes.runs[0];
+        } else if (dashes.count == 0) {
             ForEachLinePixel(current, p, [&](QPoint at) { visit(at, true); });
         } else {
             ForEachLinePixel(current, p, [&](QPoint at) {
                 visit(at, run % 2 == 0);
                 if (--left == 0) {
-                    run = run + 1 == dashes.size() ? 0 : run + 1;
-                    left = dashes[run];
+                    run = run + 1 == dashes.count ? 0 : run + 1;
+                    left = dashes.runs[run];
                 }
             });
         }
@@ -391,9 +400,9 @@ bool PainterCanvas::WritesPixels(QColor color) const {
 
 bool PainterCanvas::WriteLinePixels(const QPainterPath& path, const OutputPen& pen, QColor color,
                                     std::optional<QColor> gap) {
-    const std::optional<std::vector<int>> dashes = PixelDashes(pen);
+    const std::optional<PixelRuns> dashes = PixelDashes(pen);
     if (!dashes) return false;
-    const std::optional<QPainterPath> lines = PixelLines(path, !dashes->empty());
+    const std::optional<QPainterPath> lines = PixelLines(path, dashes->count > 0);
     if (!lines) return false;
     const QRect image(QPoint(0, 0), size_);
     const QRect area = painter_.hasClipping() ? *clipRect_ & image : image;

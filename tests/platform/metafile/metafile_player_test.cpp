@@ -246,8 +246,8 @@ TEST(MetafilePen, WidthUnderTurnedFlippedAndStretchedTransforms) {
 TEST(MetafileRectangle, OutlineStartsAtTheCornerTheRecordGivesFirst) {
     // An EMF box's outline runs (left, top), (right, top), (right, bottom), (left, bottom) as the
     // record gives them, so its dashes start at the first corner; a WMF box is drawn from its
-    // corner of the smaller coordinates whichever way the record gives it. The system's player
-    // draws them so.
+    // corner of the smaller coordinates whichever way the record gives it, less its last column
+    // and row. The system's player draws them so.
     struct Case {
         const char* name;
         bool wmf;
@@ -258,7 +258,7 @@ TEST(MetafileRectangle, OutlineStartsAtTheCornerTheRecordGivesFirst) {
         {"emf", false, 2, 2, 13, 20, {2, 2}, {13, 2}},
         {"emf, top below bottom", false, 2, 20, 13, 2, {2, 20}, {13, 20}},
         {"emf, left right of right", false, 13, 2, 2, 20, {13, 2}, {2, 2}},
-        {"wmf, top below bottom", true, 4, 36, 44, 4, {4, 4}, {44, 4}},
+        {"wmf, top below bottom", true, 4, 36, 44, 4, {4, 4}, {43, 4}},
     };
     const uint32_t kGeometric = 0x10000, kFlat = 0x200, kMiter = 0x2000, kDashDot = 3;
     for (const Case& c : cases) {
