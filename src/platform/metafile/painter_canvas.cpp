@@ -437,7 +437,9 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
     pen.setCapStyle(wanted.cap);
     pen.setJoinStyle(wanted.join);
     pen.setMiterLimit(wanted.miterLimit);
-    if (wanted.style == Qt::CustomDashLine && !wanted.dashes.isEmpty()) pen.setDashPattern(wanted.dashes);
+    // Qt's dashes, for what Qt strokes: a hatched stroke's gaps and lines, and below.
+    const bool qtDashes = wanted.style == Qt::CustomDashLine && !wanted.dashes.isEmpty();
+    if (qtDashes && wanted.hatch) pen.setDashPattern(wanted.dashes);
     painter_.setBrush(Qt::NoBrush);
     painter_.setBrushOrigin(0, 0);
     if (!colour && wanted.hatch) {
@@ -449,7 +451,6 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
         }
         pen.setBrush(QBrush(wanted.color, *wanted.hatch));
     }
-    painter_.setPen(pen);
     // A one-pixel line takes the system's pixels where they can be written straight; under a
     // clip of another shape or a raster operation, Qt's line (at most a pixel apart).
     // In the opaque background mode a dashed line's gaps take the background colour (or the
@@ -460,6 +461,8 @@ void PainterCanvas::StrokePath(const QPainterPath& path, const OutputPen& wanted
         WritesPixels(pen.color()) && (!gap || WritesPixels(*gap)) &&
         WriteLinePixels(path, wanted, pen.color(), gap))
         return;
+    if (qtDashes && !wanted.hatch) pen.setDashPattern(wanted.dashes);
+    painter_.setPen(pen);
     if (!colour && wanted.dashBackground && wanted.width == 0) {
         // The gaps first, as a solid line in the background colour; then the dashes.
         QPen gapPen(pen);

@@ -150,6 +150,7 @@ OutputPen TranslatePen(const LogPen& lp, const QTransform& logicalToOutput, doub
         // In the opaque background mode a one-pixel pen's gaps take the background colour.
         if (width == 0 && setting.opaque) pen.dashBackground = setting.background;
         const auto& lengths = extendedGeometric ? pattern.geometric : pattern.cosmetic;
+        pen.dashes.reserve(qsizetype(pattern.count));
         for (size_t i = 0; i < pattern.count; ++i) {
             const double v = i % 2 == 0 ? lengths[i] - capAllowance : lengths[i] + capAllowance;
             pen.dashes.push_back(std::max(v, 0.5));
