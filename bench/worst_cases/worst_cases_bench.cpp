@@ -385,6 +385,7 @@ enum : uint32_t {
     EMR_SAVEDC = 33,
     EMR_RESTOREDC = 34,
     EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
     EMR_CREATEBRUSHINDIRECT = 39,
     EMR_DELETEOBJECT = 40,
     EMR_LINETO = 54,
@@ -474,8 +475,13 @@ Bytes EmfSetPixels(int64_t n) {
     return emf.Finish();
 }
 
-Bytes EmfLineTos(int64_t n) {
+// n LineTo records across the picture, with the default pen or with a one-pixel pen of `style`.
+Bytes EmfLineTos(int64_t n, int32_t style) {
     Emf emf;
+    if (style != 0) {
+        emf.Record(EMR_CREATEPEN, {1, style, 0, 0, 0});
+        emf.Record(EMR_SELECTOBJECT, {1});
+    }
     emf.Record(EMR_MOVETOEX, {0, 0});
     for (int64_t i = 0; i < n; ++i)
         emf.Record(EMR_LINETO, {int32_t(i * 7 % kEmfSide), int32_t(i * 13 % kEmfSide)});
@@ -759,7 +765,10 @@ std::vector<Case> Cases() {
                  [](int64_t) { return ClaimedSize(65500, 65500); }, LoadJpeg});
     // EMF
     c.push_back({"EMF N SetPixelV records, N = 256K", 1 << 18, false, 0, 0, EmfSetPixels, LoadMetafile});
-    c.push_back({"EMF N LineTo records, N = 256K", 1 << 18, false, 0, 0, EmfLineTos, LoadMetafile});
+    c.push_back({"EMF N LineTo records, N = 256K", 1 << 18, false, 0, 0,
+                 [](int64_t n) { return EmfLineTos(n, 0); }, LoadMetafile});
+    c.push_back({"EMF N dotted LineTo records, N = 256K", 1 << 18, false, 0, 0,
+                 [](int64_t n) { return EmfLineTos(n, 2); }, LoadMetafile});  // PS_DOT
     c.push_back(
         {"EMF N create/select/delete brush, N = 128K", 1 << 17, false, 0, 0, EmfObjectChurn, LoadMetafile});
     c.push_back(
@@ -896,6 +905,10 @@ void PrintSummary(const std::vector<Case>& cases) {
         std::printf("  %llu LineTo records (the record limit): %.1f s (%.2f us each)\n",
                     static_cast<unsigned long long>(metafile::kMaxRecords),
                     lineTo * double(metafile::kMaxRecords), lineTo * 1e6);
+    // Dotted one-pixel lines take the same pixels as solid ones, their gaps in the background
+    // colour: they should cost no more.
+    const double dotted = perRecord("EMF N dotted LineTo records, N = 256K", 4 << 18);
+    if (lineTo > 0 && dotted > 0) std::printf("  dotted LineTo / solid LineTo: %.2f\n", dotted / lineTo);
 }
 
 }  // namespace
