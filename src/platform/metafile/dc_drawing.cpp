@@ -263,8 +263,9 @@ void DeviceContext::RoundBox(const QRectF& box, std::optional<QSizeF> corner) {
         return;
     }
     if (corner) {
-        // The corner's size on the output.
-        corner = QSizeF(std::fabs(corner->width()) * ScaleX(), std::fabs(corner->height()) * ScaleY());
+        // The corner's size on the output, no larger than the box.
+        corner = QSizeF(std::min(std::fabs(corner->width()) * ScaleX(), double(w)),
+                        std::min(std::fabs(corner->height()) * ScaleY(), double(h)));
     }
     QPainterPath fill = shape(QRectF(out->left(), out->top(), w, h));
     QPainterPath outline = shape(QRectF(out->left(), out->top(), w - 1, h - 1));
