@@ -1,8 +1,10 @@
 // DeviceContext, drawing: lines, curves and shapes in logical coordinates, drawn with the
 // selected pen and brush or recorded into the open path; pixels; regions filled and framed.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -119,7 +121,14 @@ QPolygon RoundBoxRing(const QRect& b, QSize corner) {
     const int cw = std::clamp(corner.width(), 1, b.width()), ch = std::clamp(corner.height(), 1, b.height());
     const double cx = (cw - 1) / 2.0, cy = (ch - 1) / 2.0;
     const double rx = std::max(cx, 0.5), ry = std::max(cy, 0.5);
-    std::vector<QPoint> ring;
+    // The quarters counter-clockwise from the top-right one. Each runs monotonically, so the
+    // order within it is that of its pixels' coordinates; its pixels come in three runs, each
+    // already in that order or its reverse: the columns', the rows' and a straight edge's. The
+    // top edge ends the top-right quarter, the left edge the top-left one, the bottom edge the
+    // bottom-left one and the right edge the bottom-right one.
+    enum Run { kColumns, kRows, kEdge };
+    std::array<std::array<std::vector<QPoint>, 3>, 4> quarters;
+    Run run = kColumns;
     // A pixel of the corner ellipse (in its own box 0..cw-1, 0..ch-1) on the box: the half it
     // lies in decides the corner; one on the centre line belongs to both halves.
     const auto place = [&](int x, int y) {
@@ -127,8 +136,9 @@ QPolygon RoundBoxRing(const QRect& b, QSize corner) {
             if ((sx < 0 && x > cx) || (sx > 0 && x < cx)) continue;
             for (const int sy : {-1, 1}) {
                 if ((sy < 0 && y > cy) || (sy > 0 && y < cy)) continue;
-                ring.emplace_back(sx < 0 ? b.left() + x : b.right() - (cw - 1 - x),
-                                  sy < 0 ? b.top() + y : b.bottom() - (ch - 1 - y));
+                const QPoint p(sx < 0 ? b.left() + x : b.right() - (cw - 1 - x),
+                               sy < 0 ? b.top() + y : b.bottom() - (ch - 1 - y));
+                quarters[sy < 0 ? (sx > 0 ? 0 : 1) : (sx < 0 ? 2 : 3)][run].push_back(p);
             }
         }
     };
@@ -144,6 +154,7 @@ QPolygon RoundBoxRing(const QRect& b, QSize corner) {
         place(x, nearest(cy - h, cy));
         place(x, nearest(cy + h, cy));
     }
+    run = kRows;
     for (int y = 0; y < ch; ++y) {
         const double d = (y - cy) / ry, w = rx * std::sqrt(std::max(0.0, 1 - d * d));
         place(nearest(cx - w, cx), y);
@@ -151,35 +162,53 @@ QPolygon RoundBoxRing(const QRect& b, QSize corner) {
     }
     // The straight edges between the corners' centres.
     for (int x = b.left() + int(std::ceil(cx)); x <= b.right() - cw + 1 + int(std::floor(cx)); ++x) {
-        ring.emplace_back(x, b.top());
-        ring.emplace_back(x, b.bottom());
+        quarters[0][kEdge].emplace_back(x, b.top());
+        quarters[2][kEdge].emplace_back(x, b.bottom());
     }
     for (int y = b.top() + int(std::ceil(cy)); y <= b.bottom() - ch + 1 + int(std::floor(cy)); ++y) {
-        ring.emplace_back(b.left(), y);
-        ring.emplace_back(b.right(), y);
+        quarters[1][kEdge].emplace_back(b.left(), y);
+        quarters[3][kEdge].emplace_back(b.right(), y);
     }
-    // Counter-clockwise on the output (y down) by the angle about the box's centre.
-    const QPointF centre((b.left() + b.right()) / 2.0, (b.top() + b.bottom()) / 2.0);
-    const auto angle = [&](QPoint p) {
-        const double a = std::atan2(-(p.y() - centre.y()), p.x() - centre.x());
-        return a < 0 ? a + 2 * std::numbers::pi : a;
+    // Top-right: up, then leftward; top-left: leftward, then down; bottom-left: down, then
+    // rightward; bottom-right: rightward, then up.
+    const auto key = [](int quarter, QPoint p) {
+        switch (quarter) {
+            case 0:
+                return std::pair(-p.y(), -p.x());
+            case 1:
+                return std::pair(-p.x(), p.y());
+            case 2:
+                return std::pair(p.y(), p.x());
+            default:
+                return std::pair(p.x(), -p.y());
+        }
     };
-    std::sort(ring.begin(), ring.end(), [&](QPoint p, QPoint q) {
-        const double a = angle(p), c = angle(q);
-        return a != c ? a < c : std::make_pair(p.x(), p.y()) < std::make_pair(q.x(), q.y());
-    });
-    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
-    const QPoint start(b.right(), b.top() + int(std::floor(cy)));
-    const auto first = std::find(ring.begin(), ring.end(), start);
-    if (first != ring.end()) std::rotate(ring.begin(), first, ring.end());
-    return QPolygon(QList<QPoint>(ring.begin(), ring.end()));
+    QList<QPoint> ring;
+    std::vector<QPoint> merged, next;
+    for (int q = 0; q < 4; ++q) {
+        const auto before = [&](QPoint p, QPoint o) { return key(q, p) < key(q, o); };
+        merged.clear();
+        for (std::vector<QPoint>& pixels : quarters[size_t(q)]) {
+            if (pixels.size() > 1 && before(pixels.back(), pixels.front()))
+                std::reverse(pixels.begin(), pixels.end());
+            next.clear();
+            std::merge(merged.begin(), merged.end(), pixels.begin(), pixels.end(), std::back_inserter(next),
+                       before);
+            merged.swap(next);
+        }
+        for (const QPoint& p : merged)
+            if (ring.isEmpty() || ring.back() != p) ring.append(p);
+    }
+    while (ring.size() > 1 && ring.back() == ring.front()) ring.removeLast();
+    return QPolygon(ring);
 }
 
 // The pixels of each row of `box` from the first to the last that `ring` holds there, as a
-// shape whose edges lie on pixel edges.
-QPainterPath RowSpans(const QPolygon& ring, const QRect& box) {
+// shape whose edges lie on pixel edges; none when a row holds none.
+std::optional<QPainterPath> RowSpans(const QPolygon& ring, const QRect& box) {
     std::vector<std::pair<int, int>> spans(size_t(box.height()), {INT_MAX, INT_MIN});
     for (const QPoint& p : ring) {
+        if (!box.contains(p)) return std::nullopt;
         auto& [first, last] = spans[size_t(p.y() - box.top())];
         first = std::min(first, p.x());
         last = std::max(last, p.x());
@@ -187,6 +216,7 @@ QPainterPath RowSpans(const QPolygon& ring, const QRect& box) {
     QPolygonF outline;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const int first = spans[size_t(y - box.top())].first;
+        if (first == INT_MAX) return std::nullopt;
         outline << QPointF(first, y) << QPointF(first, y + 1);
     }
     for (int y = box.bottom(); y >= box.top(); --y) {
@@ -243,9 +273,9 @@ void DeviceContext::Rectangle(const QRectF& box) {
     EmitBox(path, path);
 }
 
-// Round boxes and ellipses: filled over their box less its last column and row (the box less two
-// of each in the compatible graphics mode), and outlined one column and row further in. A
-// one-pixel outline takes the pixels the system draws (RoundBoxRing); a wider one is stroked.
+// Round boxes and ellipses cover their box less its last column and row (less two of each in the
+// compatible graphics mode), outline and fill alike. A one-pixel outline takes the pixels the
+// system draws (RoundBoxRing), and the fill reaches them; a wider outline is stroked.
 void DeviceContext::RoundBox(const QRectF& box, std::optional<QSizeF> corner) {
     const auto shape = [&](const QRectF& b) {
         QPainterPath path;
@@ -274,9 +304,12 @@ void DeviceContext::RoundBox(const QRectF& box, std::optional<QSizeF> corner) {
         const QSize size =
             corner ? QSize(int(std::floor(corner->width() + 0.5)), int(std::floor(corner->height() + 0.5)))
                    : ringBox.size();
+        // Listing, ordering and drawing the outline's pixels one by one costs about as much as
+        // painting 2000 pixels' worth of area for each pixel along the box's sides.
+        Spend(32 * (uint64_t(w) + uint64_t(h)));
         const QPolygon ring = RoundBoxRing(ringBox, size);
         // The inside is every pixel of each row from the outline's first to its last.
-        fill = RowSpans(ring, ringBox);
+        if (std::optional<QPainterPath> spans = RowSpans(ring, ringBox)) fill = *spans;
         if (Pen().width == 0) {
             outline = QPainterPath();
             outline.addPolygon(QPolygonF(ring));
