@@ -12,9 +12,7 @@ namespace {
 
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr size_t kEmfMinHeader = 88;          // the header's fields up to szlMillimeters
-constexpr size_t kEmfHeaderExtension1 = 100;  // with cbPixelFormat, offPixelFormat, bOpenGL
-constexpr size_t kEmfHeaderExtension2 = 108;  // with szlMicrometers as well
+constexpr size_t kEmfMinHeader = 88;  // the header's fields up to szlMillimeters
 constexpr size_t kPlaceableHeader = 22;
 constexpr size_t kWmfHeader = 18;
 
@@ -27,27 +25,6 @@ constexpr size_t kWmfHeader = 18;
 int ToPixels(int64_t length, int64_t unitsPerInch) {
     const int64_t n = std::llabs(length) * 96;
     return int((2 * n + unitsPerInch) / (2 * unitsPerInch));
-}
-
-// How much of the header record is its fixed part, the rest being the description string and
-// the pixel format descriptor. Many writers put the description right after the 88 bytes of
-// the original header, so a record longer than 108 bytes may still have no extensions: the
-// fixed part ends where the first block that really lies inside the record begins.
-// [MS-EMF] 2.3.4.2, EMR_HEADER record types.
-size_t EmfFixedHeaderSize(std::span<const uint8_t> bytes, uint32_t recordSize, uint32_t nDescription,
-                          uint32_t offDescription) {
-    uint64_t fixed = recordSize;
-    if (nDescription != 0 && offDescription >= kEmfMinHeader &&
-        uint64_t(offDescription) + 2 * uint64_t(nDescription) <= recordSize)
-        fixed = offDescription;
-    if (fixed < kEmfHeaderExtension1) return size_t(fixed);
-    ByteReader r(bytes);
-    r.Seek(kEmfMinHeader);
-    const uint32_t cbPixelFormat = r.U32(), offPixelFormat = r.U32();
-    if (cbPixelFormat != 0 && offPixelFormat >= kEmfHeaderExtension1 &&
-        uint64_t(offPixelFormat) + cbPixelFormat <= recordSize && offPixelFormat < fixed)
-        fixed = offPixelFormat;
-    return size_t(fixed);
 }
 
 MetafileInfo ReadEnhanced(std::span<const uint8_t> bytes) {
@@ -64,7 +41,8 @@ MetafileInfo ReadEnhanced(std::span<const uint8_t> bytes) {
     r.U32();  // records
     r.U16();  // handles
     r.U16();
-    const uint32_t nDescription = r.U32(), offDescription = r.U32();
+    r.U32();  // description: characters, offset
+    r.U32();
     r.U32();  // palette entries
     const int32_t devW = r.S32(), devH = r.S32(), mmW = r.S32(), mmH = r.S32();
     if (headerSize < kEmfMinHeader || headerSize % 4 || length < headerSize) Invalid();
@@ -72,17 +50,13 @@ MetafileInfo ReadEnhanced(std::span<const uint8_t> bytes) {
     if (length > bytes.size()) throw EReadError();
     info.length = length;
     info.firstRecord = headerSize;
+    // The system's player scales by the device's size in millimetres, rounded as they are: a
+    // header with its second extension also gives the size in micrometres, which it leaves
+    // aside, and so do we. Far from the origin the two differ by whole pixels.
     if (devW > 0 && devH > 0 && mmW > 0 && mmH > 0)
         info.pixelsPerMm = QSizeF(double(devW) / mmW, double(devH) / mmH);
-    // A header with its second extension also gives the device's size in micrometres: the
-    // millimetres are that size rounded, which shifts a large picture by whole pixels.
-    if (EmfFixedHeaderSize(bytes, headerSize, nDescription, offDescription) >= kEmfHeaderExtension2 &&
-        devW > 0 && devH > 0) {
-        r.Seek(kEmfHeaderExtension2 - 8);
-        const int32_t umW = r.S32(), umH = r.S32();
-        if (umW > 0 && umH > 0) info.pixelsPerMm = QSizeF(devW * 1000.0 / umW, devH * 1000.0 / umH);
-    }
-    // The frame is in hundredths of a millimetre: 2540 to the inch.
+    // The frame is in hundredths of a millimetre: 2540 to the inch. Its right and bottom edges
+    // are the picture's edges (the device box is not one pixel wider, as in the bounds).
     if (int64_t(fr) > fl && int64_t(fb) > ft) {
         info.width = ToPixels(int64_t(fr) - fl, 2540);
         info.height = ToPixels(int64_t(fb) - ft, 2540);

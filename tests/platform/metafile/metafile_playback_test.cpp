@@ -739,28 +739,23 @@ namespace {
 
 // ---- The device size of an enhanced metafile ----
 
-// [MS-EMF] Header object with HeaderExtension2: MicrometersX and MicrometersY give the
-// reference device's size in micrometres, of which szlMillimeters is the rounded value. The
-// frame (12.7 mm) in device pixels is frame × pixels / size: with 960 pixels in 240 mm that is
-// 50.8 pixels, played onto the 48-pixel picture. A box from device x = 24 begins at
-// 24 × 48 / 50.8 = 22.68: pixel 23 is inside, pixel 22 outside. By the millimetres (254) the
-// box begins at 24, so pixel 23 tells which size the player took.
-//
-// Whether the micrometres are there at all depends on where the header's fixed part ends: a
-// description string or pixel format descriptor that lies inside the record ends it.
-struct HeaderLayout {
+// The frame (12.7 mm) in device pixels is frame × pixels / millimetres: 48 with 960 pixels in
+// 254 mm, played onto the 48-pixel picture, so a box from device x = 24 begins at pixel 24. A
+// header with its second extension ([MS-EMF] HeaderExtension2) also gives the device's size in
+// micrometres; the system's player leaves it aside, even where the millimetres are not that
+// size rounded. Scaled by 240 mm the box would begin at pixel 22.68, by 268 mm at 25.33; text
+// of a description read as micrometres would shrink the picture to nothing.
+struct DeviceMicrometres {
     const char* name;
-    uint32_t nDescription, offDescription;
-    uint32_t cbPixelFormat, offPixelFormat;
-    bool extensions;   // bytes 88..107 hold the two extensions (240 mm in micrometres)
-    uint32_t tail;     // bytes after them (or after byte 88) inside the header record
-    bool micrometres;  // the player must scale by the micrometres
+    bool extensions;  // bytes 88..107 hold the two extensions
+    int32_t micrometres;
+    uint32_t descriptionCharacters;  // UTF-16 text after the fixed part, inside the record
 };
 
-class EmfHeaderLayout : public ::testing::TestWithParam<HeaderLayout> {};
+class EmfDeviceMicrometres : public ::testing::TestWithParam<DeviceMicrometres> {};
 
-TEST_P(EmfHeaderLayout, MicrometresOnlyFromAHeaderThatHasThem) {
-    const HeaderLayout& c = GetParam();
+TEST_P(EmfDeviceMicrometres, MillimetresSetTheScale) {
+    const DeviceMicrometres& c = GetParam();
     auto bytes = EmfBuilder()
                      .Pen(1, 5, 0, 0)
                      .Select(1)
@@ -769,36 +764,30 @@ TEST_P(EmfHeaderLayout, MicrometresOnlyFromAHeaderThatHasThem) {
                      .Rectangle(24, 0, 48, 48)
                      .Build();
     Bytes block;
-    if (c.extensions) block.U32(c.cbPixelFormat).U32(c.offPixelFormat).U32(0).S32(240000).S32(240000);
-    // What follows is a description's UTF-16 text: "dd" read as micrometres is 6,553,700, which
-    // would shrink the picture to nothing.
-    for (uint32_t i = 0; i < c.tail; i += 2) block.U16('d');
+    if (c.extensions) block.U32(0).U32(0).U32(0).S32(c.micrometres).S32(c.micrometres);
+    for (uint32_t i = 0; i < c.descriptionCharacters; ++i) block.U16('d');
     bytes.insert(bytes.begin() + 88, block.data.begin(), block.data.end());
     Bytes fix;
     fix.data = bytes;
     fix.Put32(4, uint32_t(88 + block.data.size()));
     fix.Put32(48, uint32_t(bytes.size()));
-    fix.Put32(60, c.nDescription);
-    fix.Put32(64, c.offDescription);
+    if (c.descriptionCharacters > 0) {
+        fix.Put32(60, c.descriptionCharacters);
+        fix.Put32(64, c.extensions ? 108 : 88);
+    }
     const auto px = Render(fix.data);
-    EXPECT_EQ(px->At(23, 20), c.micrometres ? kBlue : kWhite);
-    EXPECT_EQ(px->At(22, 20), kWhite);
-    EXPECT_EQ(px->At(30, 20), kBlue);
+    EXPECT_EQ(px->At(23, 20), kWhite);
+    EXPECT_EQ(px->At(24, 20), kBlue);
+    EXPECT_EQ(px->At(46, 20), kBlue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EmfDeviceSize, EmfHeaderLayout,
-    ::testing::Values(HeaderLayout{"BothExtensionsNoDescription", 0, 0, 0, 0, true, 0, true},
-                      HeaderLayout{"DescriptionAt88InsideTheRecord", 14, 88, 0, 0, false, 28, false},
-                      HeaderLayout{"OddDescriptionAt88", 13, 88, 0, 0, false, 28, false},
-                      HeaderLayout{"DescriptionAt88RunningPastTheRecord", 40, 88, 0, 0, true, 0, true},
-                      HeaderLayout{"DescriptionAt88OfNoCharacters", 0, 88, 0, 0, true, 0, true},
-                      HeaderLayout{"DescriptionAt100", 4, 100, 0, 0, true, 0, false},
-                      HeaderLayout{"DescriptionAt108", 6, 108, 0, 0, true, 12, true},
-                      HeaderLayout{"DescriptionBeyond108", 2, 112, 0, 0, true, 12, true},
-                      HeaderLayout{"PixelFormatAt100", 0, 0, 8, 100, true, 0, false},
-                      HeaderLayout{"PixelFormatAt108", 0, 0, 12, 108, true, 12, true},
-                      HeaderLayout{"PixelFormatRunningPastTheRecord", 0, 0, 40, 100, true, 0, true}),
+    EmfDeviceSize, EmfDeviceMicrometres,
+    ::testing::Values(DeviceMicrometres{"NoExtensions", false, 0, 0},
+                      DeviceMicrometres{"MicrometresBelowTheMillimetres", true, 240000, 0},
+                      DeviceMicrometres{"MicrometresAboveTheMillimetres", true, 268000, 0},
+                      DeviceMicrometres{"DescriptionAfterTheExtensions", true, 240000, 6},
+                      DeviceMicrometres{"DescriptionWhereTheyWouldBe", false, 0, 14}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -142,6 +142,46 @@ TEST_P(MetafileReference, StaysWithinItsDifferenceToTheReference) {
 }
 #endif
 
+#ifndef VESPLIN_SANITIZED_TESTS
+// Frames of 400 × 300 pixels at the origin, 50 pixels from it and 4 m from it, on two screens
+// whose millimetres are their micrometres rounded up one way and down the other
+// (tests/data/metafile_gdi/README.md). Squares of 16 device pixels in two colours cover each,
+// so the column where the colour changes along the middle row, and the row along the middle
+// column, show where the frame's device pixels landed: each must be where the system's player
+// put it, and the whole picture within 1 of its rendering.
+class MetafileFrame : public ::testing::TestWithParam<const char*> {};
+
+std::vector<int> ColourChanges(const QImage& image, bool alongRow) {
+    std::vector<int> at;
+    const int n = alongRow ? image.width() : image.height();
+    auto pixel = [&](int i) {
+        return alongRow ? image.pixel(i, image.height() / 2) : image.pixel(image.width() / 2, i);
+    };
+    for (int i = 1; i < n; ++i)
+        if (pixel(i) != pixel(i - 1)) at.push_back(i);
+    return at;
+}
+
+TEST_P(MetafileFrame, LandsWhereTheSystemsPlayerPutsIt) {
+    const std::string name = GetParam();
+    QImage ours;
+    ASSERT_NO_THROW(ours = Render(ReadAll(DataDir() + "/metafile_gdi/" + name + ".emf")));
+    const QImage reference(
+        QString::fromStdString(DataDir() + "/metafile_gdi/reference/" + name + "_emf.gdi.png"));
+    ASSERT_FALSE(reference.isNull()) << name;
+    ASSERT_EQ(ours.size(), reference.size());
+    const QImage gdi = reference.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(ColourChanges(ours, true), ColourChanges(gdi, true)) << "columns";
+    EXPECT_EQ(ColourChanges(ours, false), ColourChanges(gdi, false)) << "rows";
+    EXPECT_LE(metafile_compare::Compare(ours, gdi).whole, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, MetafileFrame,
+                         ::testing::Values("frame_origin_wide", "frame_origin_full_hd", "frame_50px_wide",
+                                           "frame_50px_full_hd", "frame_4m_wide", "frame_4m_full_hd"),
+                         [](const auto& info) { return std::string(info.param); });
+#endif
+
 std::string TestName(const ::testing::TestParamInfo<ReferencedFile>& info) {
     std::string n = info.param.path.substr(info.param.path.rfind('/') + 1);
     for (char& ch : n)
