@@ -48,18 +48,23 @@ void DeviceContext::UsePathFillRule() {
     widened_ = false;
 }
 
+// Filling, stroking and clipping take a path whose bracket is closed: while it is open the
+// system's player refuses them and the path stays as it is, to be ended and used later.
 void DeviceContext::FillPath() {
+    if (inPath_) return;
     UsePathFillRule();
     FillOutput(path_, state_.brush, Rop2());
     path_ = QPainterPath();
 }
 
 void DeviceContext::StrokePath() {
+    if (inPath_) return;
     StrokeOutput(path_);
     path_ = QPainterPath();
 }
 
 void DeviceContext::StrokeAndFillPath() {
+    if (inPath_) return;
     UsePathFillRule();
     FillOutput(path_, state_.brush, Rop2());
     StrokeOutput(path_);
@@ -67,6 +72,7 @@ void DeviceContext::StrokeAndFillPath() {
 }
 
 void DeviceContext::SelectClipPath(int mode) {
+    if (inPath_) return;
     UsePathFillRule();
     CombineClip(path_, mode);
     path_ = QPainterPath();

@@ -41,7 +41,9 @@ EMR_FILLPATH = 62
 EMR_STROKEANDFILLPATH = 63
 EMR_SELECTCLIPPATH = 67
 EMR_COMMENT = 70
+EMR_STROKEPATH = 64
 EMR_BITBLT = 76
+EMR_STRETCHBLT = 77
 EMR_POLYBEZIERTO16 = 88
 EMR_POLYGON16 = 86
 
@@ -114,7 +116,8 @@ class Emf:
         return self.record(kind, struct.pack("<ii", x, y))
 
     def bitblt(self, x, y, width, height, pixels, bits_per_pixel=32, rop=SRCCOPY, background=0xFFFFFF,
-               alpha=None, top_down=False, bitfields=False):
+               alpha=None, top_down=False, bitfields=False, source_transform=(1, 0, 0, 1, 0, 0),
+               source_size=None, box=None):
         """EMR_BITBLT of a bottom-up BI_RGB bitmap given as rows of (r, g, b), top row first,
         copied at one device pixel per bitmap pixel; up to 8 bits per pixel it takes a colour
         table of the colours it uses, in their order of appearance."""
@@ -144,11 +147,14 @@ class Emf:
         if bitfields:
             info += struct.pack("<III", 0xFF0000, 0xFF00, 0xFF)
         info += b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in table)
-        head = struct.pack("<4i4iIii6fIIIIII", x, y, x + width - 1, y + height - 1, x, y, width, height,
-                           rop, 0, 0, 1, 0, 0, 1, 0, 0, background, 0, 0, 0, 0, 0)
-        offbmi = 8 + len(head)
-        head = head[:-16] + struct.pack("<IIII", offbmi, len(info), offbmi + len(info), len(bits))
-        return self.record(EMR_BITBLT, head + info + bits)
+        cx, cy = box or (width, height)  # the destination's size, and a BITBLT source's
+        head = struct.pack("<4i4iIii6fII", x, y, x + cx - 1, y + cy - 1, x, y, cx, cy,
+                           rop, 0, 0, *source_transform, background, 0)
+        # EMR_STRETCHBLT adds the source's width and height after the bitmap's place.
+        tail = struct.pack("<ii", *source_size) if source_size else b""
+        offbmi = 8 + len(head) + 16 + len(tail)
+        head += struct.pack("<IIII", offbmi, len(info), offbmi + len(info), len(bits)) + tail
+        return self.record(EMR_STRETCHBLT if source_size else EMR_BITBLT, head + info + bits)
 
     def patblt(self, x, y, width, height, rop=PATCOPY, background=0xFFFFFF):
         """EMR_BITBLT with no bitmap: the current brush through a pattern operation."""
@@ -371,6 +377,63 @@ def icon_bitblt_alpha(emf):
     emf.bitblt(4, 0, 24, 9, black, alpha=alpha, top_down=True, bitfields=True)
 
 
+def icon_source_moved(emf):
+    """A 16 × 6 source rectangle moved by the source transform 6 across and 2 down, inside the
+    bitmap."""
+    emf.bitblt(4, 0, 24, 9, icon_bitmap(), source_transform=(1, 0, 0, 1, 6, 2), box=(16, 6))
+
+
+def icon_source_halved(emf):
+    """The source rectangle halved by the source transform: its top-left quarter fills the box."""
+    emf.bitblt(4, 0, 24, 9, icon_bitmap(), source_transform=(0.5, 0, 0, 0.5, 0, 0))
+
+
+def icon_source_doubled(emf):
+    """EMR_STRETCHBLT of a 12 × 4 source rectangle that the source transform doubles onto a
+    24 × 8 box: one bitmap pixel to one device pixel."""
+    emf.bitblt(4, 0, 24, 9, icon_bitmap(), source_transform=(2, 0, 0, 2, 0, 0), source_size=(12, 4),
+               box=(24, 8))
+
+
+def path_still_open(emf, use):
+    """A box recorded into a path, used while the path bracket is open (which the player must
+    refuse, keeping the path), then after it is closed in red."""
+    emf.record(EMR_BEGINPATH)
+    emf.polygon16([(1, 1), (15, 1), (15, 8), (1, 8)])
+    emf.pen(1, 0, 0, rgb(0, 0, 0)).select(1)
+    emf.select(BLACK_BRUSH)
+    use(emf)
+    emf.record(EMR_ENDPATH)
+    emf.pen(2, 0, 0, rgb(230, 30, 30)).select(2)
+    emf.brush(3, rgb(230, 30, 30)).select(3)
+    use(emf)
+
+
+def icon_open_path_fill(emf):
+    path_still_open(emf, lambda e: e.record(EMR_FILLPATH, struct.pack("<4i", 0, 0, -1, -1)))
+
+
+def icon_open_path_stroke(emf):
+    path_still_open(emf, lambda e: e.record(EMR_STROKEPATH, struct.pack("<4i", 0, 0, -1, -1)))
+    emf.move_to(20, 2)
+    emf.line_to(30, 2)  # the path is used up: this line is drawn on its own
+    path_still_open(emf, lambda e: e.record(EMR_STROKEANDFILLPATH, struct.pack("<4i", 0, 0, -1, -1)))
+
+
+def icon_open_path_clip(emf):
+    """The clip path selected while the bracket is open is refused: the black box then covers
+    the whole picture; selected after it is closed, it cuts the second box."""
+    emf.record(EMR_BEGINPATH)
+    emf.polygon16([(1, 1), (15, 1), (15, 8), (1, 8)])
+    emf.record(EMR_SELECTCLIPPATH, struct.pack("<I", RGN_COPY))
+    emf.record(EMR_ENDPATH)
+    emf.select(NULL_PEN).select(BLACK_BRUSH)
+    emf.polygon16([(0, 0), (33, 0), (33, 10), (0, 10)])
+    emf.record(EMR_SELECTCLIPPATH, struct.pack("<I", RGN_COPY))
+    emf.brush(1, rgb(230, 30, 30)).select(1)
+    emf.polygon16([(0, 0), (33, 0), (33, 10), (0, 10)])
+
+
 def icon_patblt_clip(emf):
     emf.record(EMR_SAVEDC)
     icon_shapes_path(emf)
@@ -412,6 +475,12 @@ files = {
     "icon_bitblt_1.emf": icon(icon_bitblt_mono),
     "icon_bitblt_alpha.emf": icon(icon_bitblt_alpha),
     "icon_patblt_clip.emf": icon(icon_patblt_clip),
+    "icon_source_moved.emf": icon(icon_source_moved),
+    "icon_source_halved.emf": icon(icon_source_halved),
+    "icon_source_doubled.emf": icon(icon_source_doubled),
+    "icon_open_path_fill.emf": icon(icon_open_path_fill),
+    "icon_open_path_stroke.emf": icon(icon_open_path_stroke),
+    "icon_open_path_clip.emf": icon(icon_open_path_clip),
     "icon_all.emf": icon(icon_all),
 }
 for name, data in files.items():
