@@ -2,6 +2,9 @@
 // 2.3.1 bitmap records; EMR_GRADIENTFILL is a drawing record (2.3.5).
 #include <QPainter>
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <vector>
 
 #include "platform/failures/failures.h"
@@ -147,6 +150,19 @@ void MaskBlit(const EmfRecord& rec, EmfContext& c, ByteReader& r, const QRectF& 
     }
 }
 
+// BITBLT and STRETCHBLT give the source rectangle in the source's logical units: the system's
+// player maps it to the bitmap's pixels through the record's source transform, the way it
+// maps a destination through the world transform. A transform with rotation, shear, a mirror
+// or a zero scale is taken as the identity (the system's player refuses a singular one and
+// plays the record untransformed).
+QRectF ThroughSourceTransform(const std::array<float, 6>& xform, const QRectF& source) {
+    const auto [m11, m12, m21, m22, dx, dy] = xform;
+    if (!std::all_of(xform.begin(), xform.end(), [](float f) { return std::isfinite(f); }) || m12 != 0 ||
+        m21 != 0 || !(m11 > 0) || !(m22 > 0))
+        return source;
+    return QTransform(m11, 0, 0, m22, dx, dy).mapRect(source);
+}
+
 // BITBLT, STRETCHBLT, MASKBLT, ALPHABLEND, TRANSPARENTBLT: bounds, destination x, y, cx, cy,
 // raster operation, source x, y, source transform, background, colour usage, the bitmap's
 // info and bits as offset and size; the stretching ones add the source cx, cy. MASKBLT adds a
@@ -157,8 +173,9 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
     const double x = r.S32(), y = r.S32(), cx = r.S32(), cy = r.S32();
     const uint32_t rop = r.U32();
     const double xSrc = r.S32(), ySrc = r.S32();
-    r.Skip(24);  // the source's transform: producers write the identity
-    r.U32();     // background colour of the source
+    std::array<float, 6> xform{};  // the source's transform: eM11, eM12, eM21, eM22, eDx, eDy
+    for (float& f : xform) f = std::bit_cast<float>(r.U32());
+    r.U32();  // background colour of the source
     const uint32_t usage = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     double cxSrc = cx, cySrc = cy;
@@ -179,6 +196,10 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
     const bool alpha = rec.type == EMR_ALPHABLEND && (rop >> 24 & 1);  // AC_SRC_ALPHA
     QImage image = ReadDib(rec, c, offBmi, cbBmi, offBits, cbBits, usage, alpha);
     const QRectF source(xSrc, ySrc, cxSrc, cySrc);
+    if (rec.type == EMR_BITBLT || rec.type == EMR_STRETCHBLT) {
+        c.dc.Blit(image, ThroughSourceTransform(xform, source), box, rop);
+        return;
+    }
     if (rec.type != EMR_ALPHABLEND && rec.type != EMR_TRANSPARENTBLT) {
         c.dc.Blit(image, source, box, rop);
         return;
