@@ -26,7 +26,7 @@ enum : uint32_t {
 
 // The bitmap of a record, its colour table read as colours or as indices into the selected
 // palette (DIB_PAL_COLORS).
-QImage ReadDib(const EmfRecord& rec, EmfContext& c, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
+QImage ReadDib(const EmfRecord& rec, PlayContext& c, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
                uint32_t cbBits, uint32_t usage, bool keepAlpha = false) {
     QImage image = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1, keepAlpha,
                              c.dc.Palette());
@@ -36,7 +36,7 @@ QImage ReadDib(const EmfRecord& rec, EmfContext& c, uint32_t offBmi, uint32_t cb
 
 // A monochrome mask as set (true) and clear bits: its two table entries are replaced by black
 // and white before decoding, so whatever colours it names, a set bit comes out white.
-std::vector<bool> ReadMask(const EmfRecord& rec, EmfContext& c, uint32_t offBmi, uint32_t cbBmi,
+std::vector<bool> ReadMask(const EmfRecord& rec, PlayContext& c, uint32_t offBmi, uint32_t cbBmi,
                            uint32_t offBits, uint32_t cbBits, QSize& size) {
     const auto range = rec.Range(offBmi, cbBmi);
     std::vector<uint8_t> info(range.begin(), range.end());
@@ -122,7 +122,7 @@ struct DibRef {
 // operation indexes as MAKEROP4 does: the foreground's in bits 16..23 (where a ternary code
 // keeps it), the background's in bits 24..31. Without a mask the foreground one applies
 // everywhere.
-void MaskBlit(const EmfRecord& rec, EmfContext& c, ByteReader& r, const QRectF& box, const QRectF& source,
+void MaskBlit(const EmfRecord& rec, PlayContext& c, ByteReader& r, const QRectF& box, const QRectF& source,
               uint32_t rop4, const DibRef& dib) {
     const int32_t xMask = r.S32(), yMask = r.S32();
     r.U32();  // the mask's colour usage: it is read as bits
@@ -151,7 +151,7 @@ void MaskBlit(const EmfRecord& rec, EmfContext& c, ByteReader& r, const QRectF& 
 // raster operation, source x, y, source transform, background, colour usage, the bitmap's
 // info and bits as offset and size; the stretching ones add the source cx, cy. MASKBLT adds a
 // mask instead: its x, y, usage, info and bits.
-void Blit(const EmfRecord& rec, EmfContext& c) {
+void Blit(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const double x = r.S32(), y = r.S32(), cx = r.S32(), cy = r.S32();
@@ -212,7 +212,7 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
 // PLGBLT: bounds, the three target corners, source x, y, cx, cy, source transform,
 // background, usage, the bitmap's info and bits, then the mask's x, y, usage, info and bits.
 // Where the mask is clear the destination stays.
-void PlgBlt(const EmfRecord& rec, EmfContext& c) {
+void PlgBlt(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     QPolygonF corners;
@@ -239,7 +239,7 @@ void PlgBlt(const EmfRecord& rec, EmfContext& c) {
 
 // STRETCHDIBITS: bounds, destination x, y, source x, y, cx, cy, info and bits, usage, raster
 // operation, destination cx, cy. The source's y counts from the bottom of a bottom-up DIB.
-void StretchDIBits(const EmfRecord& rec, EmfContext& c) {
+void StretchDIBits(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const double x = r.S32(), y = r.S32(), xSrc = r.S32(), ySrc = r.S32();
@@ -265,7 +265,7 @@ void StretchDIBits(const EmfRecord& rec, EmfContext& c) {
 // SETDIBITSTODEVICE: bounds, destination x, y, source x, y, cx, cy, info and bits, usage,
 // first scan line and number of scan lines. The bits hold only those lines, so the header's
 // height is cut to them before decoding.
-void SetDIBitsToDevice(const EmfRecord& rec, EmfContext& c) {
+void SetDIBitsToDevice(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const double x = r.S32(), y = r.S32(), xSrc = r.S32(), ySrc = r.S32();
@@ -294,7 +294,7 @@ void SetDIBitsToDevice(const EmfRecord& rec, EmfContext& c) {
 
 // GRADIENTFILL: bounds, vertex count, shape count, mode; vertices of x, y and 16-bit red,
 // green, blue, alpha; then rectangles (two vertex indices) or triangles (three).
-void GradientFill(const EmfRecord& rec, EmfContext& c) {
+void GradientFill(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const uint32_t vertices = r.U32(), shapes = r.U32(), mode = r.U32();

@@ -35,7 +35,7 @@ enum : uint32_t {
 // them; Windows refuses a pen with more, so no picture drawn there uses them.
 constexpr uint32_t kMaxStyleEntries = 16;
 
-void Store(EmfContext& c, uint32_t index, GdiObject object) {
+void Store(PlayContext& c, uint32_t index, GdiObject object) {
     if (!c.dc.Objects().Put(index, std::move(object))) throw EInvalidGraphic(kMetafileNotValid);
 }
 
@@ -81,7 +81,7 @@ LogBrush MakeBrush(uint32_t style, QColor color, uint32_t hatch) {
     return b;
 }
 
-void SelectObject(const EmfRecord& rec, EmfContext& c) {
+void SelectObject(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     if (index & kStockObjectBit) {
@@ -91,7 +91,7 @@ void SelectObject(const EmfRecord& rec, EmfContext& c) {
     if (const GdiObject* o = c.dc.Objects().Get(index)) c.dc.SelectObject(*o);
 }
 
-void CreatePen(const EmfRecord& rec, EmfContext& c) {
+void CreatePen(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     LogPen pen;
@@ -106,7 +106,7 @@ void CreatePen(const EmfRecord& rec, EmfContext& c) {
 // EXTCREATEPEN: slot, the pattern bitmap of the pen's brush (info and bits as offset and
 // size), then a LOGPENEX: style, width, brush style, colour, hatch (for a DIB pattern: its
 // colour usage), dash entries.
-void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
+void ExtCreatePen(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
@@ -150,7 +150,7 @@ void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
     Store(c, index, pen);
 }
 
-void CreateBrush(const EmfRecord& rec, EmfContext& c) {
+void CreateBrush(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     const uint32_t style = r.U32();
@@ -161,7 +161,7 @@ void CreateBrush(const EmfRecord& rec, EmfContext& c) {
 
 // Pattern brushes carry a DIB: CREATEMONOBRUSH a one-bit one drawn in the text and background
 // colours, CREATEDIBPATTERNBRUSHPT any depth.
-void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
+void CreatePatternBrush(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     const uint32_t usage = r.U32();
@@ -197,7 +197,7 @@ void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
     Store(c, index, b);
 }
 
-void CreateFont(const EmfRecord& rec, EmfContext& c) {
+void CreateFont(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     LogFont f;
@@ -224,7 +224,7 @@ void CreateFont(const EmfRecord& rec, EmfContext& c) {
 }
 
 // CREATEPALETTE: slot, then a LOGPALETTE (version 0x300, entry count, the entries).
-void CreatePalette(const EmfRecord& rec, EmfContext& c) {
+void CreatePalette(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     r.U16();
@@ -235,7 +235,7 @@ void CreatePalette(const EmfRecord& rec, EmfContext& c) {
 
 // SETPALETTEENTRIES: slot, first entry, count, the entries; entries past the palette's end
 // are left out, as the palette does not grow.
-void SetPaletteEntries(const EmfRecord& rec, EmfContext& c) {
+void SetPaletteEntries(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32(), first = r.U32(), count = r.U32();
     const std::vector<QRgb> colors = ReadPaletteEntries(r, count);
@@ -246,7 +246,7 @@ void SetPaletteEntries(const EmfRecord& rec, EmfContext& c) {
     for (uint32_t i = 0; i < count && uint64_t(first) + i < target.size(); ++i) target[first + i] = colors[i];
 }
 
-void SelectPalette(const EmfRecord& rec, EmfContext& c) {
+void SelectPalette(const EmfRecord& rec, PlayContext& c) {
     const uint32_t index = rec.Params().U32();
     if (index == (kStockObjectBit | DEFAULT_PALETTE)) {
         c.dc.State().palette.reset();
@@ -256,12 +256,12 @@ void SelectPalette(const EmfRecord& rec, EmfContext& c) {
     if (o && std::holds_alternative<LogPalette>(*o)) c.dc.State().palette = std::get<LogPalette>(*o).colors;
 }
 
-void DeleteObject(const EmfRecord& rec, EmfContext& c) {
+void DeleteObject(const EmfRecord& rec, PlayContext& c) {
     c.dc.Objects().Delete(rec.Params().U32());
 }
 
 // Colour spaces only hold their slot.
-void CreateColorSpace(const EmfRecord& rec, EmfContext& c) {
+void CreateColorSpace(const EmfRecord& rec, PlayContext& c) {
     Store(c, rec.Params().U32(), OtherObject{});
 }
 

@@ -64,96 +64,96 @@ void ScaleExtent(const EmfRecord& rec, QSizeF& extent) {
 }
 
 // The header was read before playing; as a record it changes nothing.
-void Header(const EmfRecord& /*rec*/, EmfContext& /*c*/) {}
+void Header(const EmfRecord& /*rec*/, PlayContext& /*c*/) {}
 
-void Eof(const EmfRecord& /*rec*/, EmfContext& c) {
+void Eof(const EmfRecord& /*rec*/, PlayContext& c) {
     c.ended = true;
 }
 
-void SetWindowExtEx(const EmfRecord& rec, EmfContext& c) {
+void SetWindowExtEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.State().windowExt = ReadSizeL(r);
 }
 
-void SetWindowOrgEx(const EmfRecord& rec, EmfContext& c) {
+void SetWindowOrgEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.State().windowOrg = ReadPointL(r);
 }
 
-void SetViewportExtEx(const EmfRecord& rec, EmfContext& c) {
+void SetViewportExtEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.State().viewportExt = ReadSizeL(r);
 }
 
-void SetViewportOrgEx(const EmfRecord& rec, EmfContext& c) {
+void SetViewportOrgEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.State().viewportOrg = ReadPointL(r);
 }
 
-void ScaleViewportExtEx(const EmfRecord& rec, EmfContext& c) {
+void ScaleViewportExtEx(const EmfRecord& rec, PlayContext& c) {
     ScaleExtent(rec, c.dc.State().viewportExt);
 }
 
-void ScaleWindowExtEx(const EmfRecord& rec, EmfContext& c) {
+void ScaleWindowExtEx(const EmfRecord& rec, PlayContext& c) {
     ScaleExtent(rec, c.dc.State().windowExt);
 }
 
-void SetMapMode(const EmfRecord& rec, EmfContext& c) {
+void SetMapMode(const EmfRecord& rec, PlayContext& c) {
     const uint32_t mode = rec.Params().U32();
     if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) c.dc.State().mapMode = int(mode);
 }
 
-void SetBkMode(const EmfRecord& rec, EmfContext& c) {
+void SetBkMode(const EmfRecord& rec, PlayContext& c) {
     c.dc.State().bkMode = int(rec.Params().U32());
 }
 
-void SetPolyFillMode(const EmfRecord& rec, EmfContext& c) {
+void SetPolyFillMode(const EmfRecord& rec, PlayContext& c) {
     c.dc.State().fillMode = int(rec.Params().U32());
 }
 
-void SetRop2(const EmfRecord& rec, EmfContext& c) {
+void SetRop2(const EmfRecord& rec, PlayContext& c) {
     c.dc.State().rop2 = int(rec.Params().U32());
 }
 
-void SetTextAlign(const EmfRecord& rec, EmfContext& c) {
+void SetTextAlign(const EmfRecord& rec, PlayContext& c) {
     c.dc.State().textAlign = rec.Params().U32();
 }
 
-void SetTextColor(const EmfRecord& rec, EmfContext& c) {
+void SetTextColor(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.State().textColor = ReadColorRef(r);
 }
 
-void SetBkColor(const EmfRecord& rec, EmfContext& c) {
+void SetBkColor(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.State().bkColor = ReadColorRef(r);
 }
 
-void SetArcDirection(const EmfRecord& rec, EmfContext& c) {
+void SetArcDirection(const EmfRecord& rec, PlayContext& c) {
     c.dc.State().clockwiseArcs = rec.Params().U32() == AD_CLOCKWISE;
 }
 
-void SetMiterLimit(const EmfRecord& rec, EmfContext& c) {
+void SetMiterLimit(const EmfRecord& rec, PlayContext& c) {
     const uint32_t v = rec.Params().U32();
     // Written as an integer by most producers and as a float by some.
     const double limit = v < 0x10000 ? double(v) : double(std::bit_cast<float>(v));
     if (std::isfinite(limit) && limit >= 1 && limit < 1e4) c.dc.State().miterLimit = limit;
 }
 
-void SaveDC(const EmfRecord& /*rec*/, EmfContext& c) {
+void SaveDC(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.Save();
 }
 
-void RestoreDC(const EmfRecord& rec, EmfContext& c) {
+void RestoreDC(const EmfRecord& rec, PlayContext& c) {
     c.dc.Restore(rec.Params().S32());
 }
 
-void SetWorldTransform(const EmfRecord& rec, EmfContext& c) {
+void SetWorldTransform(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.State().world = ReadXForm(r);
 }
 
-void ModifyWorldTransform(const EmfRecord& rec, EmfContext& c) {
+void ModifyWorldTransform(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QTransform x = ReadXForm(r);
     QTransform& world = c.dc.State().world;
