@@ -87,6 +87,10 @@ void DeviceContext::Spend(uint64_t units) {
     work_ += units;
 }
 
+void DeviceContext::ChargeImage(QSize size) {
+    Spend(uint64_t(size.width()) * uint64_t(size.height()) / kDecodedPixelsPerUnit);
+}
+
 void DeviceContext::Charge(const QPainterPath& output) {
     const QRectF covered = output.controlPointRect().intersected(outputBounds_);
     Spend(SaturatingCast<uint64_t>(1.0 + output.elementCount() +

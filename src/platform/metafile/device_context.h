@@ -42,6 +42,8 @@ inline constexpr int kMaxFrameRegionRects = 1024;
 // few million at most.
 inline constexpr uint64_t kMaxWork = 256'000'000;
 inline constexpr double kAreaPerUnit = 64;
+// Pixels of a decoded bitmap per work unit: decoding costs about what painting the same area does.
+inline constexpr uint64_t kDecodedPixelsPerUnit = 64;
 // Output pixels from the origin beyond which text is not drawn: a 1/64-pixel fixed-point
 // position of text stays far inside 32 bits, and no picture places text millions of pixels out.
 inline constexpr double kMaxTextReach = 1 << 22;
@@ -106,6 +108,8 @@ struct DcState {
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
 
+struct DibMask;
+
 class DeviceContext {
 public:
     // `deviceToOutput` maps the file's device units onto output pixels; `pixelsPerMm` is the
@@ -117,6 +121,8 @@ public:
     DcState& State() { return state_; }
     // Adds to the work done so far; throws EInvalidGraphic past kMaxWork.
     void Spend(uint64_t units);
+    // Spends what decoding a bitmap of `size` cost: a unit per kDecodedPixelsPerUnit pixels.
+    void ChargeImage(QSize size);
     ObjectTable& Objects() { return objects_; }
 
     // Coordinates.
@@ -190,6 +196,19 @@ public:
     // A bitmap blit under a ternary raster operation: one that does not read its source is a
     // pattern blit.
     void Blit(const QImage& image, const QRectF& source, const QRectF& box, uint32_t rop);
+    // A blit through a mask repeated from `maskAt` of the source (MaskBlt): where the mask is set
+    // the `fore` operation applies, where it is clear the `back` one.
+    void MaskedImage(const QImage& image, const QRectF& source, const QRectF& box, const DibMask& mask,
+                     QPoint maskAt, RasterOp fore, RasterOp back);
+    // The image into a parallelogram only where the mask is set (PlgBlt).
+    void MaskedImage(const QImage& image, const QRectF& source, const QPolygonF& corners, const DibMask& mask,
+                     QPoint maskAt);
+    // The image composed "source over" (AlphaBlend): its own alpha when `sourceAlpha`, else
+    // opaque, scaled by `constantAlpha` (0..255).
+    void AlphaBlend(QImage image, const QRectF& source, const QRectF& box, int constantAlpha,
+                    bool sourceAlpha);
+    // The image without its pixels of the colour `key` (TransparentBlt).
+    void TransparentImage(QImage image, const QRectF& source, const QRectF& box, QRgb key);
     void GradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
     // A triangle shaded linearly between the colours of its three corners.
     void GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/bmp_dib.h"
@@ -124,6 +126,24 @@ void FillWithFirstEntry(QImage& image, const dib::ColorTable& table) {
     image.fill(qRgb(c.r, c.g, c.b));
 }
 
+// A copy of the BITMAPINFO of a one-bit DIB whose two table entries are black (entry 0) and
+// white (entry 1), so that its decoded pixels tell its bits apart; none when `info` is no
+// one-bit DIB with both entries stored.
+std::optional<std::vector<uint8_t>> WithBlackAndWhiteTable(std::span<const uint8_t> info) {
+    if (info.size() < 16) return std::nullopt;
+    ByteReader h(info);
+    const uint32_t headerSize = h.U32();
+    const bool core = headerSize == 12;
+    h.Seek(core ? 10 : 14);
+    const size_t entry = core ? 3 : 4;
+    if (headerSize < 12 || h.U16() != 1) return std::nullopt;
+    if (headerSize > info.size() || info.size() - headerSize < 2 * entry) return std::nullopt;
+    std::vector<uint8_t> plain(info.begin(), info.end());
+    std::fill_n(plain.begin() + ptrdiff_t(headerSize), entry, uint8_t(0));
+    std::fill_n(plain.begin() + ptrdiff_t(headerSize + entry), 3, uint8_t(0xFF));
+    return plain;
+}
+
 }  // namespace
 
 size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
@@ -182,6 +202,62 @@ QImage DecodeDib(std::span<const uint8_t> infoBytes, std::span<const uint8_t> bi
     });
     if (alpha) ClampToAlpha(image);
     return image;
+}
+
+QImage DecodeDibScans(std::span<const uint8_t> info, std::span<const uint8_t> bits, uint32_t scans,
+                      bool paletteIndices, std::span<const QRgb> palette) {
+    std::vector<uint8_t> cut(info.begin(), info.end());
+    if (cut.size() >= 12) {
+        ByteReader h(cut);
+        if (h.U32() >= 40) {
+            h.Seek(8);
+            const int32_t height = h.S32();
+            const int64_t lines = std::min<int64_t>(scans, height < 0 ? -int64_t(height) : height);
+            const auto stored = uint32_t(int32_t(height < 0 ? -lines : lines));
+            for (size_t i = 0; i < 4; ++i) cut[8 + i] = uint8_t(stored >> (8 * i));
+        }
+    }
+    return DecodeDib(cut, bits, paletteIndices, false, palette);
+}
+
+bool IsBottomUp(std::span<const uint8_t> info) {
+    ByteReader h(info);
+    if (h.U32() < 40) return true;
+    h.Seek(8);
+    return h.S32() > 0;
+}
+
+DibMask DecodeMask(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    const std::optional<std::vector<uint8_t>> plain = WithBlackAndWhiteTable(info);
+    const QImage image = plain ? DecodeDib(*plain, bits) : DecodeDib(info, bits);
+    DibMask mask{image.size(), std::vector<bool>(size_t(image.width()) * size_t(image.height()))};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            mask.bits[size_t(y) * size_t(image.width()) + size_t(x)] = qGray(row[x]) >= 128;
+    }
+    return mask;
+}
+
+QImage DecodeMonochrome(std::span<const uint8_t> info, std::span<const uint8_t> bits, QColor clear,
+                        QColor set) {
+    const std::optional<std::vector<uint8_t>> plain = WithBlackAndWhiteTable(info);
+    if (!plain) return {};
+    QImage image = DecodeDib(*plain, bits).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] = (row[x] & 0xFFFFFF) ? set.rgb() : clear.rgb();
+    }
+    return image;
+}
+
+QImage InTwoColors(const QImage& image, QColor dark, QColor light) {
+    QImage two = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < two.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(two.scanLine(y));
+        for (int x = 0; x < two.width(); ++x) row[x] = qGray(row[x]) >= 128 ? light.rgb() : dark.rgb();
+    }
+    return two;
 }
 
 }  // namespace metafile

@@ -39,30 +39,6 @@ void Store(PlayContext& c, uint32_t index, GdiObject object) {
     if (!c.dc.Objects().Put(index, std::move(object))) throw EInvalidGraphic(kMetafileNotValid);
 }
 
-// A one-bit DIB (its colour table holding colours) as a monochrome pattern: a bit of 0 takes
-// the text colour and a bit of 1 the background colour, whatever colours the table holds
-// (CreatePatternBrush). A null image for any other DIB.
-QImage MonochromePattern(std::span<const uint8_t> info, std::span<const uint8_t> bits, QColor text,
-                         QColor background) {
-    if (info.size() < 16) return {};
-    const uint32_t headerSize =
-        uint32_t(info[0]) | uint32_t(info[1]) << 8 | uint32_t(info[2]) << 16 | uint32_t(info[3]) << 24;
-    const bool core = headerSize == 12;
-    const size_t bitCountAt = core ? 10 : 14, entry = core ? 3 : 4;
-    if (headerSize < 12 || info[bitCountAt] != 1 || info[bitCountAt + 1] != 0) return {};
-    if (headerSize > info.size() || info.size() - headerSize < 2 * entry) return {};
-    // Black for 0 and white for 1 in place of the table, so the decoded pixels tell the bits.
-    std::vector<uint8_t> plain(info.begin(), info.end());
-    std::fill_n(plain.begin() + long(headerSize), entry, uint8_t(0));
-    std::fill_n(plain.begin() + long(headerSize + entry), 3, uint8_t(0xFF));
-    QImage image = DecodeDib(plain, bits).convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) row[x] = (row[x] & 0xFFFFFF) ? background.rgb() : text.rgb();
-    }
-    return image;
-}
-
 // A brush style and colour as CreateBrushIndirect and the extended pen's brush give them.
 LogBrush MakeBrush(uint32_t style, QColor color, uint32_t hatch) {
     LogBrush b;
@@ -138,12 +114,12 @@ void ExtCreatePen(const EmfRecord& rec, PlayContext& c) {
             const bool indices = brushStyle != BS_PATTERN && hatch == 1;  // DIB_PAL_COLORS
             // BS_PATTERN: a monochrome bitmap is drawn in the text and background colours.
             if (brushStyle == BS_PATTERN)
-                pen.pattern = MonochromePattern(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits),
-                                                c.dc.State().textColor, c.dc.State().bkColor);
+                pen.pattern = DecodeMonochrome(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits),
+                                               c.dc.State().textColor, c.dc.State().bkColor);
             if (pen.pattern.isNull())
                 pen.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), indices, false,
                                         c.dc.Palette());
-            c.Spend(uint64_t(pen.pattern.width()) * uint64_t(pen.pattern.height()) / 64);
+            c.dc.ChargeImage(pen.pattern.size());
         } catch (const Exception&) {
         }
     }
@@ -172,21 +148,13 @@ void CreatePatternBrush(const EmfRecord& rec, PlayContext& c) {
         const QColor text = c.dc.State().textColor, background = c.dc.State().bkColor;
         if (rec.type == EMR_CREATEMONOBRUSH && usage == 0)
             b.pattern =
-                MonochromePattern(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), text, background);
+                DecodeMonochrome(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), text, background);
         if (b.pattern.isNull()) {
             b.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1, false,
                                   c.dc.Palette());
-            if (rec.type == EMR_CREATEMONOBRUSH) {
-                // Not a one-bit bitmap with colours: its light pixels take the background colour,
-                // its dark ones the text colour.
-                QImage mono = b.pattern.convertToFormat(QImage::Format_RGB32);
-                for (int y = 0; y < mono.height(); ++y) {
-                    auto* row = reinterpret_cast<QRgb*>(mono.scanLine(y));
-                    for (int x = 0; x < mono.width(); ++x)
-                        row[x] = qGray(row[x]) >= 128 ? background.rgb() : text.rgb();
-                }
-                b.pattern = mono;
-            }
+            // Not a one-bit bitmap with colours: its light pixels take the background colour,
+            // its dark ones the text colour.
+            if (rec.type == EMR_CREATEMONOBRUSH) b.pattern = InTwoColors(b.pattern, text, background);
         }
     } catch (const Exception&) {
         // A pattern we cannot read still takes its slot; it paints grey.

@@ -15,7 +15,7 @@ QImage ReadPackedDib(ByteReader& r, PlayContext& c, bool paletteIndices = false)
     const size_t infoSize = DibInfoSize(packed, paletteIndices);
     QImage image =
         DecodeDib(packed.first(infoSize), packed.subspan(infoSize), paletteIndices, false, c.dc.Palette());
-    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    c.dc.ChargeImage(image.size());
     return image;
 }
 
