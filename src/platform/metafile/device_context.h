@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/metafile/clip_region.h"
 #include "platform/metafile/gdi_objects.h"
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/metafile/raster_ops.h"
@@ -96,12 +97,8 @@ struct DcState {
     int rop2 = R2_COPYPEN;
     double miterLimit = 10;
     bool clockwiseArcs = false;
-    QPointF current;                   // logical
-    std::optional<QPainterPath> clip;  // output pixels
-    QPointF clipShift;                 // moves of `clip` not made yet, output pixels: made when it is needed
-    // Names `clip`: 0 for none, a fresh number for every new shape, so a restored state whose
-    // clip is the one the canvas holds is known without comparing shapes.
-    uint64_t clipGeneration = 0;
+    QPointF current;  // logical
+    ClipRegion clip;
     // The selected logical palette; none selects the default one.
     std::shared_ptr<std::vector<QRgb>> palette;
 };
@@ -118,7 +115,8 @@ public:
     DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToOutput, QSizeF pixelsPerMm,
                   const QRectF& outputBounds);
 
-    DcState& State() { return state_; }
+    // The state as it stands; it changes only through the calls below.
+    const DcState& State() const { return state_; }
     // Adds to the work done so far; throws EInvalidGraphic past kMaxWork.
     void Spend(uint64_t units);
     // Spends what decoding a bitmap of `size` cost: a unit per kDecodedPixelsPerUnit pixels.
@@ -132,7 +130,30 @@ public:
     double ScaleX() const;
     double ScaleY() const;
 
-    // State.
+    // Modes, colours and mapping. Each mode is checked here, where it is set; a value a mode does
+    // not know is stored as the drawing has always read it.
+    void SetMapMode(uint32_t mode);       // MM_TEXT … MM_ANISOTROPIC; any other leaves the mode
+    void SetBkMode(uint32_t mode);        // OPAQUE; any other is TRANSPARENT
+    void SetGraphicsMode(uint32_t mode);  // GM_COMPATIBLE; any other is GM_ADVANCED
+    void SetPolyFillMode(uint32_t mode);  // WINDING; any other is ALTERNATE
+    void SetRop2(uint32_t rop2);          // R2_BLACK … R2_WHITE; any other is R2_COPYPEN
+    void SetTextAlign(uint32_t align);    // TA_* bits
+    void SetTextColor(QColor color);
+    void SetBkColor(QColor color);
+    void SetArcDirection(bool clockwise);
+    void SetMiterLimit(double limit);  // from 1 up to 10^4; any other leaves the limit
+    void SetWindowOrg(QPointF origin);
+    void SetWindowExt(QSizeF extent);
+    void SetViewportOrg(QPointF origin);
+    void SetViewportExt(QSizeF extent);
+    // Each extent times its numerator over its denominator; a zero denominator leaves both.
+    void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
+    void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
+    void SetWorldTransform(const QTransform& world);
+    // The selected logical palette's colours, shared with its object; none selects the default.
+    void SelectPalette(std::shared_ptr<std::vector<QRgb>> colors);
+
+    // Saved states and selected objects.
     void Save();
     // Negative: that many levels back; positive: the absolute level. False when it does not exist.
     bool Restore(int level);
@@ -248,8 +269,6 @@ private:
     // Clipping.
     // Takes `clip` as the state's new clip; the canvas gets it before the next drawing.
     void SetClipShape(std::optional<QPainterPath> clip);
-    // The state's clip, moved by its pending shift.
-    std::optional<QPainterPath> Clip() const;
     // The canvas, after handing it the state's clip when that is not the one it holds.
     MetafileCanvas& Draw();
     void CombineClip(const QPainterPath& shape, int mode);
@@ -266,8 +285,8 @@ private:
     bool widened_ = false;
     QPainterPath path_;  // output pixels
     uint64_t work_ = 0;
-    uint64_t clipGenerations_ = 0;  // the last number given to a clip
-    uint64_t canvasClip_ = 0;       // the generation of the clip the canvas holds
+    ClipGenerations clipGenerations_;
+    uint64_t canvasClip_ = 0;  // the generation of the clip the canvas holds
 };
 
 }  // namespace metafile

@@ -217,11 +217,11 @@ void SetPaletteEntries(const EmfRecord& rec, PlayContext& c) {
 void SelectPalette(const EmfRecord& rec, PlayContext& c) {
     const uint32_t index = rec.Params().U32();
     if (index == (kStockObjectBit | DEFAULT_PALETTE)) {
-        c.dc.State().palette.reset();
+        c.dc.SelectPalette(nullptr);
         return;
     }
     const GdiObject* o = c.dc.Objects().Get(index);
-    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.State().palette = std::get<LogPalette>(*o).colors;
+    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.SelectPalette(std::get<LogPalette>(*o).colors);
 }
 
 void DeleteObject(const EmfRecord& rec, PlayContext& c) {

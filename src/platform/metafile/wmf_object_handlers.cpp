@@ -147,7 +147,7 @@ void CreatePatternBrush(const WmfRecord& /*rec*/, PlayContext& c) {
 
 void SelectPalette(const WmfRecord& rec, PlayContext& c) {
     const GdiObject* o = c.dc.Objects().Get(rec.Params().U16());
-    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.State().palette = std::get<LogPalette>(*o).colors;
+    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.SelectPalette(std::get<LogPalette>(*o).colors);
 }
 
 void SelectObject(const WmfRecord& rec, PlayContext& c) {

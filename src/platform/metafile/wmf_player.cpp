@@ -25,13 +25,12 @@ bool PlayPlaceable(std::span<const uint8_t> bytes, const MetafileInfo& info, Met
     // The file's logical units are its device units; the window (the bounding box until the
     // file sets its own) maps onto the target.
     DeviceContext dc(canvas, QTransform(), info.pixelsPerMm, outputBounds);
-    dc.State().graphicsMode = GM_COMPATIBLE;
-    DcState& s = dc.State();
-    s.mapMode = MM_ANISOTROPIC;
-    s.windowOrg = info.logicalBox.topLeft();
-    s.windowExt = info.logicalBox.size();
-    s.viewportOrg = target.topLeft();
-    s.viewportExt = target.size();
+    dc.SetGraphicsMode(GM_COMPATIBLE);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowOrg(info.logicalBox.topLeft());
+    dc.SetWindowExt(info.logicalBox.size());
+    dc.SetViewportOrg(target.topLeft());
+    dc.SetViewportExt(target.size());
     PlayContext context{dc};
     return PlayRecords(bytes, info.firstRecord, RecordFormat::Windows, dc, context.ended,
                        [&](uint32_t function, std::span<const uint8_t> record) {
