@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/metafile/painter_canvas.h"
-#include "platform/metafile/support/metafile_builder.h"
+#include "support/metafile_builder.h"
 #include "platform/metafile/support/render.h"
 
 namespace {

@@ -1,11 +1,15 @@
-// Tiny metafiles built in the tests, record by record, with the file-format facts beside each
-// field. Sizes are chosen so that one logical unit is one output pixel: an EMF of 48 × 48
-// pixels has a frame of 1270 hundredths of a millimetre on a 960-pixel, 254-mm device.
+// Metafiles built in code, record by record, with the file-format facts beside each field: the
+// one writer of the tests and the worst-case benchmark. By default one logical unit is one
+// output pixel: an EMF of 48 × 48 pixels has a frame of 1270 hundredths of a millimetre on a
+// 960-pixel, 254-mm device.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mftest {
@@ -23,6 +27,10 @@ public:
     Bytes& Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return S32(l).S32(t).S32(r).S32(b); }
     Bytes& Append(const std::vector<uint8_t>& more) {
         data.insert(data.end(), more.begin(), more.end());
+        return *this;
+    }
+    Bytes& Zeros(size_t count) {
+        data.resize(data.size() + count, 0);
         return *this;
     }
     Bytes& Pad4() {
@@ -137,17 +145,20 @@ public:
         for (auto [x, y] : points) b.S32(x).S32(y);
         return Record(type, b);
     }
-    // A frame of `frameRight` × `frameBottom` hundredths of mm instead of the pixel size.
+    // A frame of `right` × `bottom` hundredths of mm instead of the pixel size.
     EmfBuilder& Frame(int32_t right, int32_t bottom) {
-        frameRight_ = right;
-        frameBottom_ = bottom;
+        frame_ = {right, bottom};
+        return *this;
+    }
+    // The reference device: its size in pixels and in millimetres.
+    EmfBuilder& Device(int32_t pixelsX, int32_t pixelsY, int32_t mmX, int32_t mmY) {
+        device_ = {pixelsX, pixelsY, mmX, mmY};
         return *this;
     }
 
     std::vector<uint8_t> Build() const {
         Bytes file;
-        const int32_t fr = frameRight_ ? frameRight_ : width_ * 2540 / 96;
-        const int32_t fb = frameBottom_ ? frameBottom_ : height_ * 2540 / 96;
+        const auto [fr, fb] = frame_.value_or(std::pair{width_ * 2540 / 96, height_ * 2540 / 96});
         file.U32(1).U32(88);                       // EMR_HEADER, its size
         file.Rect(0, 0, width_ - 1, height_ - 1);  // bounds, inclusive device pixels
         file.Rect(0, 0, fr, fb);                   // frame, 0.01 mm
@@ -155,7 +166,7 @@ public:
         file.U32(0).U32(0);                        // length and record count, set below
         file.U16(16).U16(0);                       // handles, reserved
         file.U32(0).U32(0).U32(0);                 // no description, no palette
-        file.S32(960).S32(960).S32(254).S32(254);  // device: 960 pixels in 254 mm
+        for (int32_t v : device_) file.S32(v);     // device: pixels, then millimetres
         for (const auto& r : records_) file.Append(r);
         file.U32(14).U32(20).U32(0).U32(16).U32(20);  // EMR_EOF: no palette
         file.Put32(48, uint32_t(file.data.size()));
@@ -165,7 +176,8 @@ public:
 
 private:
     int width_, height_;
-    int32_t frameRight_ = 0, frameBottom_ = 0;
+    std::optional<std::pair<int32_t, int32_t>> frame_;
+    std::array<int32_t, 4> device_ = {960, 960, 254, 254};
     std::vector<std::vector<uint8_t>> records_;
 };
 
