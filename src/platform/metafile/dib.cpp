@@ -22,10 +22,6 @@ struct MetafileDibPolicy {
     // The player stops at a failing record and keeps what was drawn: a damaged bitmap draws
     // nothing and the metafile still loads.
     const char* notValid = kMetafileNotValid;
-    // Producers store only the colours the pixels use, fewer than the header states: the table
-    // is read as far as its bytes go and the missing entries are black, where a .bmp file whose
-    // table is cut short, or whose pixels point past it, is refused.
-    bool shortColorTables = true;
     // DIB_PAL_COLORS: the table holds 16-bit indices into the palette selected into the device
     // context; an index past the palette's end gives black.
     size_t paletteIndexBytes = 2;
@@ -76,10 +72,7 @@ Info ReadInfo(ByteReader& in) {
     });
 }
 
-// Entries the table states, and the bytes each takes.
-uint64_t StatedEntries(const dib::InfoHeader& h) {
-    return dib::StatedColorEntries(h);
-}
+// The bytes each entry of the colour table takes.
 size_t EntryBytes(const dib::InfoHeader& h, bool paletteIndices) {
     return paletteIndices ? kPolicy.paletteIndexBytes : h.core ? 3 : 4;
 }
@@ -87,10 +80,11 @@ size_t EntryBytes(const dib::InfoHeader& h, bool paletteIndices) {
 dib::ColorTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool paletteIndices,
                           std::span<const QRgb> palette) {
     if (h.bitCount > 8) return {};
-    const size_t entryBytes = EntryBytes(h, paletteIndices);
-    const uint64_t present = kPolicy.shortColorTables
-                                 ? std::min<uint64_t>(StatedEntries(h), in.Remaining() / entryBytes)
-                                 : StatedEntries(h);
+    // Producers store only the colours the pixels use, fewer than the header states: the table
+    // is read as far as its bytes go and the missing entries are black, where a .bmp file whose
+    // table is cut short, or whose pixels point past it, is refused.
+    const uint64_t present =
+        std::min<uint64_t>(dib::StatedColorEntries(h), in.Remaining() / EntryBytes(h, paletteIndices));
     if (!paletteIndices) return dib::ReadColorTable(in, h, present);
     dib::ColorTable table;
     const uint64_t kept = std::min<uint64_t>(present, uint64_t{1} << h.bitCount);
@@ -151,9 +145,9 @@ size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
     const Info info = ReadInfo(in);
     const dib::InfoHeader& h = info.header;
     if (IsStream(h)) return in.Position();
-    const uint64_t size = in.Position() + StatedEntries(h) * EntryBytes(h, paletteIndices);
+    const uint64_t size = in.Position() + dib::StatedColorEntries(h) * EntryBytes(h, paletteIndices);
     if (!IsRunLength(h)) {
-        // A short colour table (see the policy) shows as bytes missing before the rows: the
+        // A short colour table (see ReadTable) shows as bytes missing before the rows: the
         // rows are the last bytes, and the table is whatever lies between.
         const uint64_t image = dib::StoredRowBytes(h) * uint64_t(dib::AbsoluteHeight(h));
         if (size > packed.size() && image <= packed.size() - in.Position())

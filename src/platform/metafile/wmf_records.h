@@ -15,8 +15,8 @@
 namespace metafile {
 
 // The record functions the player knows ([MS-WMF] 2.1.1.1 RecordType enumeration). The high
-// byte of each is its size in words without a bitmap or string; the low byte alone tells the
-// records apart.
+// byte of each is the number of its parameter words without a bitmap or string; the low byte
+// alone tells the records apart.
 enum WmfFunction : uint16_t {
     META_EOF = 0x0000,
     META_SAVEDC = 0x001E,
