@@ -3,12 +3,13 @@
 // operations they ask for, in the file's logical coordinates. It turns them into the calls of
 // a MetafileCanvas in output pixels.
 //
-// This file and device_context.cpp hold the core: the state, construction and mapping, saved
-// states, selecting objects and the work budget. Each family of operations is defined in a
-// file of its own: dc_drawing.cpp (lines, shapes, regions painted), dc_paths.cpp,
-// dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, pattern blits, gradients). The
-// objects are in gdi_objects.h, pen and brush translation in pen_brush.h and the raster
-// operations in raster_ops.h.
+// This file and device_context.cpp hold the core: the state and its checked setters,
+// construction and mapping, saved states, selecting objects and the work budget. Each family of
+// operations is defined in a file of its own: dc_drawing.cpp (lines, shapes, regions painted),
+// dc_paths.cpp, dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, masks, blending,
+// pattern blits, gradients). The clip of a state is a ClipRegion (clip_region.h), the objects
+// are in gdi_objects.h, pen and brush translation in pen_brush.h and the raster operations in
+// raster_ops.h.
 #pragma once
 
 #include <QPainterPath>
