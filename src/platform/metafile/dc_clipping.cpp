@@ -9,6 +9,16 @@ void DeviceContext::SetClipShape(std::optional<QPainterPath> clip) {
     state_.clip.Set(std::move(clip), clipGenerations_);
 }
 
+namespace {
+
+// Kept out of Draw(), which runs for every drawing and mostly finds the clip in place.
+[[gnu::noinline]] void HandOver(ClipRegion& clip, MetafileCanvas& canvas, uint64_t& canvasClip) {
+    canvas.SetClip(clip.Settled());
+    canvasClip = clip.Generation();
+}
+
+}  // namespace
+
 // The canvas rasterises a clip whenever it is handed one, so it is handed over only when a
 // drawing needs it and the canvas holds another: restoring a saved state or moving the clip
 // back and forth without drawing costs nothing on the canvas.
@@ -16,8 +26,7 @@ MetafileCanvas& DeviceContext::Draw() {
     if (state_.clip.Generation() != canvasClip_) {
         // Setting a clip costs about as much per element as kAreaPerUnit painted pixels.
         Spend(1 + uint64_t(state_.clip.ElementCount()) * uint64_t(kAreaPerUnit));
-        canvas_.SetClip(state_.clip.Settled());
-        canvasClip_ = state_.clip.Generation();
+        HandOver(state_.clip, canvas_, canvasClip_);
     }
     return canvas_;
 }
