@@ -140,13 +140,70 @@ def png_bytes(width=4, height=4):
 EMF_SIZE = 100  # pixels each way: frame 0..2646 hundredths of a millimetre at 96 per inch
 
 
+# EMF record types ([MS-EMF] 2.1.1 RecordType) that the seeds write.
+EMR_POLYLINE = 4
+EMR_SETWINDOWEXTEX = 9
+EMR_SETVIEWPORTEXTEX = 11
+EMR_EOF = 14
+EMR_SETPIXELV = 15
+EMR_SETMAPMODE = 17
+EMR_OFFSETCLIPRGN = 26
+EMR_MOVETOEX = 27
+EMR_EXCLUDECLIPRECT = 29
+EMR_SCALEVIEWPORTEXTEX = 31
+EMR_SCALEWINDOWEXTEX = 32
+EMR_SAVEDC = 33
+EMR_RESTOREDC = 34
+EMR_SETWORLDTRANSFORM = 35
+EMR_MODIFYWORLDTRANSFORM = 36
+EMR_SELECTOBJECT = 37
+EMR_CREATEPEN = 38
+EMR_CREATEBRUSHINDIRECT = 39
+EMR_DELETEOBJECT = 40
+EMR_ANGLEARC = 41
+EMR_ELLIPSE = 42
+EMR_RECTANGLE = 43
+EMR_SELECTPALETTE = 48
+EMR_CREATEPALETTE = 49
+EMR_SETPALETTEENTRIES = 50
+EMR_REALIZEPALETTE = 52
+EMR_LINETO = 54
+EMR_POLYDRAW = 56
+EMR_BEGINPATH = 59
+EMR_ENDPATH = 60
+EMR_FILLPATH = 62
+EMR_STROKEPATH = 64
+EMR_SELECTCLIPPATH = 67
+EMR_FILLRGN = 71
+EMR_FRAMERGN = 72
+EMR_INVERTRGN = 73
+EMR_PAINTRGN = 74
+EMR_EXTSELECTCLIPRGN = 75
+EMR_BITBLT = 76
+EMR_STRETCHBLT = 77
+EMR_MASKBLT = 78
+EMR_PLGBLT = 79
+EMR_SETDIBITSTODEVICE = 80
+EMR_STRETCHDIBITS = 81
+EMR_EXTCREATEFONTINDIRECTW = 82
+EMR_EXTTEXTOUTA = 83
+EMR_POLYDRAW16 = 92
+EMR_CREATEMONOBRUSH = 93
+EMR_CREATEDIBPATTERNBRUSHPT = 94
+EMR_EXTCREATEPEN = 95
+EMR_POLYTEXTOUTA = 96
+EMR_SMALLTEXTOUT = 108
+EMR_ALPHABLEND = 114
+EMR_TRANSPARENTBLT = 116
+
+
 def emr(kind, payload=b""):
     payload += bytes(-len(payload) % 4)
     return struct.pack("<II", kind, 8 + len(payload)) + payload
 
 
 def emf(*records, handles=16):
-    body = b"".join(records) + emr(14, struct.pack("<III", 0, 16, 20))  # EMR_EOF
+    body = b"".join(records) + emr(EMR_EOF, struct.pack("<III", 0, 16, 20))
     count = len(records) + 2
     head = struct.pack("<II4i4iIIIIHHIII2i2i", 1, 88, 0, 0, EMF_SIZE - 1, EMF_SIZE - 1,
                        0, 0, 2646, 2646, 0x464D4520, 0x10000, 88 + len(body), count, handles, 0,
@@ -170,31 +227,31 @@ STOCK = 0x80000000
 
 
 def select(index):
-    return emr(37, struct.pack("<I", index))
+    return emr(EMR_SELECTOBJECT, struct.pack("<I", index))
 
 
 def delete(index):
-    return emr(40, struct.pack("<I", index))
+    return emr(EMR_DELETEOBJECT, struct.pack("<I", index))
 
 
 def brush(index, color=(0, 128, 255), style=0, hatch=0):
-    return emr(39, struct.pack("<II", index, style) + colorref(*color) + struct.pack("<I", hatch))
+    return emr(EMR_CREATEBRUSHINDIRECT, struct.pack("<II", index, style) + colorref(*color) + struct.pack("<I", hatch))
 
 
 def pen(index, color=(0, 0, 0), width=1, style=0):
-    return emr(38, struct.pack("<IIii", index, style, width, 0) + colorref(*color))
+    return emr(EMR_CREATEPEN, struct.pack("<IIii", index, style, width, 0) + colorref(*color))
 
 
 def rectangle(l, t, r, b):
-    return emr(43, rect(l, t, r, b))
+    return emr(EMR_RECTANGLE, rect(l, t, r, b))
 
 
 def save():
-    return emr(33)
+    return emr(EMR_SAVEDC)
 
 
 def restore(level=-1):
-    return emr(34, struct.pack("<i", level))
+    return emr(EMR_RESTOREDC, struct.pack("<i", level))
 
 
 def rop3(code):
@@ -207,16 +264,16 @@ def rop3(code):
 ALL_ROPS = [0xCC, 0x33, 0x00, 0xFF, 0xAA, 0x55, 0xEE, 0x88, 0x66, 0x5A, 0xF0]
 
 
-def bitblt(dest, rop, dib=None, src=(0, 0), kind=76, src_size=None, usage=0, transform=None):
+def bitblt(dest, rop, dib=None, src=(0, 0), kind=EMR_BITBLT, src_size=None, usage=0, transform=None):
     """BITBLT (76), STRETCHBLT (77), ALPHABLEND (114), TRANSPARENTBLT (116)."""
     x, y, cx, cy = dest
-    fixed = 100 if kind == 76 else 108
+    fixed = 100 if kind == EMR_BITBLT else 108
     info, bits = dib if dib else (b"", b"")
     params = (rect(x, y, x + cx, y + cy) + struct.pack("<4iI2i", x, y, cx, cy, rop, *src)
               + (transform or xform()) + struct.pack("<II", 0, usage)
               + struct.pack("<4I", fixed if info else 0, len(info), fixed + len(info) if info else 0,
                             len(bits)))
-    if kind != 76:
+    if kind != EMR_BITBLT:
         w, h = src_size or (cx, cy)
         params += struct.pack("<2i", w, h)
     return emr(kind, params + info + bits)
@@ -238,7 +295,7 @@ def maskblt(dest, rop4, dib=None, mask=None, src=(0, 0), mask_at=(0, 0), usage=0
     offs, moffs, payload = bitmap_and_mask(128, dib, mask)
     params = (rect(x, y, x + cx, y + cy) + struct.pack("<4iI2i", x, y, cx, cy, rop4, *src) + xform()
               + struct.pack("<II4I", 0, usage, *offs) + struct.pack("<2iI4I", *mask_at, 0, *moffs))
-    return emr(78, params + payload)
+    return emr(EMR_MASKBLT, params + payload)
 
 
 def plgblt(corners, src, dib=None, mask=None, mask_at=(0, 0)):
@@ -248,7 +305,7 @@ def plgblt(corners, src, dib=None, mask=None, mask_at=(0, 0)):
     params = (rect(min(xs), min(ys), max(xs), max(ys)) + b"".join(struct.pack("<2i", *p) for p in corners)
               + struct.pack("<4i", *src) + xform() + struct.pack("<II4I", 0, 0, *offs)
               + struct.pack("<2iI4I", *mask_at, 0, *moffs))
-    return emr(79, params + payload)
+    return emr(EMR_PLGBLT, params + payload)
 
 
 def setdibits(dest, src, dib, start, scans, usage=0):
@@ -258,7 +315,7 @@ def setdibits(dest, src, dib, start, scans, usage=0):
     params = (rect(x, y, x + cx, y + cy) + struct.pack("<6i", x, y, sx, sy, cx, cy)
               + struct.pack("<4I", 76, len(info), 76 + len(info), len(bits))
               + struct.pack("<3I", usage, start, scans))
-    return emr(80, params + info + bits)
+    return emr(EMR_SETDIBITSTODEVICE, params + info + bits)
 
 
 def stretchdibits(dest, src, dib, rop=0x00CC0020, usage=0):
@@ -268,11 +325,11 @@ def stretchdibits(dest, src, dib, rop=0x00CC0020, usage=0):
     params = (rect(x, y, x + cx, y + cy) + struct.pack("<6i", x, y, sx, sy, scx, scy)
               + struct.pack("<4I", 80, len(info), 80 + len(info), len(bits))
               + struct.pack("<II2i", usage, rop, cx, cy))
-    return emr(81, params + info + bits)
+    return emr(EMR_STRETCHDIBITS, params + info + bits)
 
 
 def palette(index, colors):
-    return emr(49, struct.pack("<IHH", index, 0x300, len(colors))
+    return emr(EMR_CREATEPALETTE, struct.pack("<IHH", index, 0x300, len(colors))
                + b"".join(struct.pack("<4B", r, g, b, 0) for r, g, b in colors))
 
 
@@ -287,20 +344,20 @@ def region_data(rects):
 
 def clip_region(mode, rects=None):
     data = region_data(rects) if rects else b""
-    return emr(75, struct.pack("<II", len(data), mode) + data)
+    return emr(EMR_EXTSELECTCLIPRGN, struct.pack("<II", len(data), mode) + data)
 
 
 def font(index, charset, height=-14, face="Arial", escapement=0, weight=400):
     name = face.encode("utf-16-le")[:62]
     name += bytes(64 - len(name))
-    return emr(82, struct.pack("<I5i8B", index, height, 0, escapement, escapement, weight,
+    return emr(EMR_EXTCREATEFONTINDIRECTW, struct.pack("<I5i8B", index, height, 0, escapement, escapement, weight,
                                0, 0, 0, charset, 0, 0, 0, 0) + name)
 
 
-def exttextouta(at, text, dx=True, options=0, kind=83, box=None):
+def exttextouta(at, text, dx=True, options=0, kind=EMR_EXTTEXTOUTA, box=None):
     """EXTTEXTOUTA (83) or W (84) with one advance per byte (or per UTF-16 unit)."""
-    raw = text if kind == 83 else text.encode("utf-16-le")
-    chars = len(raw) if kind == 83 else len(raw) // 2
+    raw = text if kind == EMR_EXTTEXTOUTA else text.encode("utf-16-le")
+    chars = len(raw) if kind == EMR_EXTTEXTOUTA else len(raw) // 2
     fixed = 76
     string_at = fixed
     padded = raw + bytes(-len(raw) % 4)
@@ -313,7 +370,7 @@ def exttextouta(at, text, dx=True, options=0, kind=83, box=None):
 
 
 def smalltextout(at, raw, options=0x200 | 0x100):
-    return emr(108, struct.pack("<2iIII2f", *at, len(raw), options, 1, 1.0, 1.0) + raw)
+    return emr(EMR_SMALLTEXTOUT, struct.pack("<2iIII2f", *at, len(raw), options, 1, 1.0, 1.0) + raw)
 
 
 def polytextouta(texts):
@@ -327,7 +384,7 @@ def polytextouta(texts):
     # With ETO_NO_RECT each EMRTEXT has no rectangle: 24 bytes, not 40; the count check uses
     # 40, so the items are padded to that size at the end.
     params = rect(0, 0, EMF_SIZE, EMF_SIZE) + struct.pack("<Iff", 1, 1.0, 1.0) + struct.pack("<I", len(texts))
-    return emr(96, params + items + bytes(16 * len(texts)) + tail)
+    return emr(EMR_POLYTEXTOUTA, params + items + bytes(16 * len(texts)) + tail)
 
 
 def poly(kind, points, small=False):
@@ -338,20 +395,20 @@ def poly(kind, points, small=False):
 
 def polydraw(points, types, small=False):
     fmt = "<2h" if small else "<2i"
-    return emr(92 if small else 56, rect(0, 0, EMF_SIZE, EMF_SIZE) + struct.pack("<I", len(points))
+    return emr(EMR_POLYDRAW16 if small else EMR_POLYDRAW, rect(0, 0, EMF_SIZE, EMF_SIZE) + struct.pack("<I", len(points))
                + b"".join(struct.pack(fmt, *p) for p in points) + bytes(types))
 
 
 def angle_arc(centre, radius, start, sweep):
-    return emr(41, struct.pack("<2iIff", *centre, radius, start, sweep))
+    return emr(EMR_ANGLEARC, struct.pack("<2iIff", *centre, radius, start, sweep))
 
 
 def moveto(x, y):
-    return emr(27, struct.pack("<2i", x, y))
+    return emr(EMR_MOVETOEX, struct.pack("<2i", x, y))
 
 
 def lineto(x, y):
-    return emr(54, struct.pack("<2i", x, y))
+    return emr(EMR_LINETO, struct.pack("<2i", x, y))
 
 
 def extcreatepen(index, style, width, brush_style=0, color=(0, 0, 0), hatch=0, dashes=(), dib=None,
@@ -360,12 +417,12 @@ def extcreatepen(index, style, width, brush_style=0, color=(0, 0, 0), hatch=0, d
     fixed = 8 + 4 + 16 + 24 + 4 * len(dashes)
     offs = [fixed, len(info), fixed + len(info), len(bits)] if info else [0, 0, 0, 0]
     count = len(dashes) if claimed is None else claimed
-    return emr(95, struct.pack("<I4I", index, *offs) + struct.pack("<III", style, width, brush_style)
+    return emr(EMR_EXTCREATEPEN, struct.pack("<I4I", index, *offs) + struct.pack("<III", style, width, brush_style)
                + colorref(*color) + struct.pack("<II", hatch, count)
                + b"".join(struct.pack("<I", d) for d in dashes) + info + bits)
 
 
-def pattern_brush(index, dib, usage=0, kind=94):
+def pattern_brush(index, dib, usage=0, kind=EMR_CREATEDIBPATTERNBRUSHPT):
     info, bits = dib
     offsets = struct.pack("<4I", 32, len(info), 32 + len(info), len(bits))
     return emr(kind, struct.pack("<II", index, usage) + offsets + info + bits)
@@ -373,8 +430,8 @@ def pattern_brush(index, dib, usage=0, kind=94):
 
 def diagonal():
     """A few shapes that show what the current pen, brush, transform and clip do."""
-    return (rectangle(10, 10, 60, 50) + emr(42, rect(30, 30, 90, 80))
-            + poly(4, [(0, 0), (99, 99), (0, 99)]))
+    return (rectangle(10, 10, 60, 50) + emr(EMR_ELLIPSE, rect(30, 30, 90, 80))
+            + poly(EMR_POLYLINE, [(0, 0), (99, 99), (0, 99)]))
 
 
 def emf_files():
@@ -413,7 +470,7 @@ def emf_files():
         setdibits((30, 10), (0, 0, 8, 4), (src[0], src[1][:4 * stride(8, 24)]), 0, 4),
         setdibits((50, 10), (0, 0, 8, 8), (top_down_info, top_down_bits), 0, 3),
         setdibits((70, 10), (0, 0, 8, 8), core, 0, 8),
-        palette(1, PALETTE8[:20]), emr(48, struct.pack("<I", 1)),
+        palette(1, PALETTE8[:20]), emr(EMR_SELECTPALETTE, struct.pack("<I", 1)),
         setdibits((10, 50), (0, 0, 8, 8), dib_pal_indices(), 0, 8, usage=1))
 
     # Blits with a source bitmap under every raster operation, pattern blits (no source)
@@ -423,14 +480,14 @@ def emf_files():
     for i, code in enumerate(ALL_ROPS):
         rec.append(bitblt((2 + 9 * i, 2, 8, 8), rop3(code), src))
         rec.append(bitblt((2 + 9 * i, 12, 8, 8), rop3(code)))
-        rec.append(bitblt((2 + 9 * i, 22, 9, 9), rop3(code), dib8(), kind=77, src_size=(6, 6)))
+        rec.append(bitblt((2 + 9 * i, 22, 9, 9), rop3(code), dib8(), kind=EMR_STRETCHBLT, src_size=(6, 6)))
         rec.append(stretchdibits((2 + 9 * i, 32, 8, 8), (0, 0, 8, 8), dib1(), rop3(code)))
-    rec.append(bitblt((2, 42, 16, 16), 0x01FF0000, dib32_alpha(), kind=114, transform=xform(2, 0, 0, 2)))
-    rec.append(bitblt((20, 42, 16, 16), 0x00800000, dib32_alpha(), kind=114))
-    rec.append(bitblt((40, 42, 16, 16), 0x01400000, dib32_alpha(), kind=114, src_size=(4, 4)))
-    rec.append(bitblt((60, 42, 16, 16), 0x00FF0000, src, kind=114))
-    rec.append(bitblt((2, 62, 16, 16), 37 | 91 << 8 | 53 << 16, dib8(), kind=116))
-    rec.append(bitblt((20, 62, 16, 16), 0x00000000, dib1(), kind=116))
+    rec.append(bitblt((2, 42, 16, 16), 0x01FF0000, dib32_alpha(), kind=EMR_ALPHABLEND, transform=xform(2, 0, 0, 2)))
+    rec.append(bitblt((20, 42, 16, 16), 0x00800000, dib32_alpha(), kind=EMR_ALPHABLEND))
+    rec.append(bitblt((40, 42, 16, 16), 0x01400000, dib32_alpha(), kind=EMR_ALPHABLEND, src_size=(4, 4)))
+    rec.append(bitblt((60, 42, 16, 16), 0x00FF0000, src, kind=EMR_ALPHABLEND))
+    rec.append(bitblt((2, 62, 16, 16), 37 | 91 << 8 | 53 << 16, dib8(), kind=EMR_TRANSPARENTBLT))
+    rec.append(bitblt((20, 62, 16, 16), 0x00000000, dib1(), kind=EMR_TRANSPARENTBLT))
     rec.append(bitblt((40, 62, 16, 16), rop3(0xCC), src, src=(20, 20)))  # the source lies outside
     files["emr_blit_raster_ops.emf"] = emf(*rec)
 
@@ -453,12 +510,12 @@ def emf_files():
     for i, d in enumerate(kinds):
         rec.append(stretchdibits((2 + 10 * (i % 9), 2 + 10 * (i // 9), 9, 9), (0, 0, 4, 4), d,
                                  usage=1 if i == 0 else 0))
-    rec += [palette(3, [(255, 0, 0), (0, 255, 0), (0, 0, 255)] * 5), emr(48, struct.pack("<I", 3)),
+    rec += [palette(3, [(255, 0, 0), (0, 255, 0), (0, 0, 255)] * 5), emr(EMR_SELECTPALETTE, struct.pack("<I", 3)),
             stretchdibits((2, 30, 20, 20), (0, 0, 8, 8), dib_pal_indices(), usage=1),
             bitblt((30, 30, 8, 8), rop3(0xCC), dib_pal_indices(), usage=1),
             pattern_brush(4, bad_depth), select(4), rectangle(40, 40, 60, 60),
             pattern_brush(5, dib_pal_indices(), usage=1), select(5), rectangle(60, 40, 80, 60),
-            pattern_brush(6, dib1(), kind=93), select(6), rectangle(60, 60, 80, 80),
+            pattern_brush(6, dib1(), kind=EMR_CREATEMONOBRUSH), select(6), rectangle(60, 60, 80, 80),
             pattern_brush(7, (b"\x28", b"")), select(7), rectangle(80, 60, 99, 80),
             pattern_brush(8, (info_header(200000, 200000, 24), bytes(64))),
             pattern_brush(9, (rle8()[0], bytes([2, 1, 0, 2, 30, 0, 0, 1]))),  # a delta past the edge
@@ -469,33 +526,33 @@ def emf_files():
     # palette, selected (also the stock one and a brush's slot), realised, deleted.
     files["emr_palettes.emf"] = emf(
         palette(1, PALETTE8[:8]), brush(2),
-        emr(50, struct.pack("<III", 1, 2, 3) + b"".join(struct.pack("<4B", 9, 9, 9, 0) for _ in range(3))),
-        emr(50, struct.pack("<III", 1, 6, 4) + bytes(16)),
-        emr(50, struct.pack("<III", 2, 0, 1) + bytes(4)),
-        emr(50, struct.pack("<III", 9, 0, 1) + bytes(4)),
-        emr(48, struct.pack("<I", 1)), emr(52),
+        emr(EMR_SETPALETTEENTRIES, struct.pack("<III", 1, 2, 3) + b"".join(struct.pack("<4B", 9, 9, 9, 0) for _ in range(3))),
+        emr(EMR_SETPALETTEENTRIES, struct.pack("<III", 1, 6, 4) + bytes(16)),
+        emr(EMR_SETPALETTEENTRIES, struct.pack("<III", 2, 0, 1) + bytes(4)),
+        emr(EMR_SETPALETTEENTRIES, struct.pack("<III", 9, 0, 1) + bytes(4)),
+        emr(EMR_SELECTPALETTE, struct.pack("<I", 1)), emr(EMR_REALIZEPALETTE),
         stretchdibits((10, 10, 30, 30), (0, 0, 8, 8), dib_pal_indices(), usage=1),
-        emr(48, struct.pack("<I", 2)), emr(48, struct.pack("<I", STOCK | 15)), select(STOCK | 15),
+        emr(EMR_SELECTPALETTE, struct.pack("<I", 2)), emr(EMR_SELECTPALETTE, struct.pack("<I", STOCK | 15)), select(STOCK | 15),
         stretchdibits((50, 10, 30, 30), (0, 0, 8, 8), dib_pal_indices(), usage=1),
-        delete(1), emr(48, struct.pack("<I", 1)),
-        emr(50, struct.pack("<III", 1, 0, 100) + bytes(8)))  # more entries than bytes: the last record
+        delete(1), emr(EMR_SELECTPALETTE, struct.pack("<I", 1)),
+        emr(EMR_SETPALETTEENTRIES, struct.pack("<III", 1, 0, 100) + bytes(8)))  # more entries than bytes: the last record
 
     # World transforms: set, then each way of modifying (identity, left, right, set, an
     # unknown mode), a transform that mirrors, and one with a number that is not finite.
     rot = xform(0.8, 0.6, -0.6, 0.8, 20, -10)
     files["emr_world_transform.emf"] = emf(
-        emr(17, struct.pack("<I", 8)), emr(9, struct.pack("<2i", 100, 100)),
-        emr(11, struct.pack("<2i", 100, 100)),
-        emr(31, struct.pack("<4i", 3, 2, 1, 2)), diagonal(), emr(31, struct.pack("<4i", 1, 0, 1, 1)),
-        emr(32, struct.pack("<4i", 2, 1, 2, 1)), diagonal(), emr(17, struct.pack("<I", 1)),
-        emr(35, rot), diagonal(),
-        emr(36, xform(1, 0, 0.3, 1) + struct.pack("<I", 2)), diagonal(),
-        emr(36, xform(0.5, 0, 0, 0.5, 10, 10) + struct.pack("<I", 3)), diagonal(),
-        emr(36, xform(-1, 0, 0, 1, 99, 0) + struct.pack("<I", 4)), diagonal(),
-        font(1, 0, escapement=450), select(1), exttextouta((20, 20), b"Turned", kind=83),
-        emr(36, xform() + struct.pack("<I", 9)),
-        emr(36, xform() + struct.pack("<I", 1)), diagonal(),
-        emr(35, struct.pack("<6I", 0x7FC00000, 0, 0, 0x3F800000, 0, 0)))
+        emr(EMR_SETMAPMODE, struct.pack("<I", 8)), emr(EMR_SETWINDOWEXTEX, struct.pack("<2i", 100, 100)),
+        emr(EMR_SETVIEWPORTEXTEX, struct.pack("<2i", 100, 100)),
+        emr(EMR_SCALEVIEWPORTEXTEX, struct.pack("<4i", 3, 2, 1, 2)), diagonal(), emr(EMR_SCALEVIEWPORTEXTEX, struct.pack("<4i", 1, 0, 1, 1)),
+        emr(EMR_SCALEWINDOWEXTEX, struct.pack("<4i", 2, 1, 2, 1)), diagonal(), emr(EMR_SETMAPMODE, struct.pack("<I", 1)),
+        emr(EMR_SETWORLDTRANSFORM, rot), diagonal(),
+        emr(EMR_MODIFYWORLDTRANSFORM, xform(1, 0, 0.3, 1) + struct.pack("<I", 2)), diagonal(),
+        emr(EMR_MODIFYWORLDTRANSFORM, xform(0.5, 0, 0, 0.5, 10, 10) + struct.pack("<I", 3)), diagonal(),
+        emr(EMR_MODIFYWORLDTRANSFORM, xform(-1, 0, 0, 1, 99, 0) + struct.pack("<I", 4)), diagonal(),
+        font(1, 0, escapement=450), select(1), exttextouta((20, 20), b"Turned", kind=EMR_EXTTEXTOUTA),
+        emr(EMR_MODIFYWORLDTRANSFORM, xform() + struct.pack("<I", 9)),
+        emr(EMR_MODIFYWORLDTRANSFORM, xform() + struct.pack("<I", 1)), diagonal(),
+        emr(EMR_SETWORLDTRANSFORM, struct.pack("<6I", 0x7FC00000, 0, 0, 0x3F800000, 0, 0)))
 
     # Extended pens: dash arrays, more dashes than Windows takes, a null brush, pattern
     # brushes with a bitmap (colours and palette indices) and one that cannot be read,
@@ -515,7 +572,7 @@ def emf_files():
     ]
     for i, p in enumerate(pens):
         rec += [p, select(i + 1), moveto(5, 5 + 10 * i), lineto(95, 10 + 10 * i),
-                poly(4, [(10, 90), (50, 60 + i), (90, 90)])]
+                poly(EMR_POLYLINE, [(10, 90), (50, 60 + i), (90, 90)])]
     rec.append(extcreatepen(10, PS_USERSTYLE, 1, dashes=(1,), claimed=1000))
     files["emr_extcreatepen.emf"] = emf(*rec)
 
@@ -525,26 +582,26 @@ def emf_files():
     rects = [(10, 10, 40, 30), (20, 30, 60, 50), (50, 60, 90, 90)]
     data = region_data(rects)
     rec = [brush(1, (255, 0, 0)), pen(2, (0, 0, 255), 2)]
-    rec.append(emr(71, rect(0, 0, 99, 99) + struct.pack("<II", len(data), 1) + data))
-    rec.append(emr(71, rect(0, 0, 99, 99) + struct.pack("<II", len(data), STOCK | 4) + data))
-    rec.append(emr(71, rect(0, 0, 99, 99) + struct.pack("<II", len(data), 2) + data))
-    rec.append(emr(72, rect(0, 0, 99, 99) + struct.pack("<II2i", len(data), 1, 3, 2) + data))
-    rec.append(emr(72, rect(0, 0, 99, 99) + struct.pack("<II2i", len(data), STOCK | 2, 1, 1) + data))
+    rec.append(emr(EMR_FILLRGN, rect(0, 0, 99, 99) + struct.pack("<II", len(data), 1) + data))
+    rec.append(emr(EMR_FILLRGN, rect(0, 0, 99, 99) + struct.pack("<II", len(data), STOCK | 4) + data))
+    rec.append(emr(EMR_FILLRGN, rect(0, 0, 99, 99) + struct.pack("<II", len(data), 2) + data))
+    rec.append(emr(EMR_FRAMERGN, rect(0, 0, 99, 99) + struct.pack("<II2i", len(data), 1, 3, 2) + data))
+    rec.append(emr(EMR_FRAMERGN, rect(0, 0, 99, 99) + struct.pack("<II2i", len(data), STOCK | 2, 1, 1) + data))
     many = region_data([(x, y, x + 2, y + 2) for x in range(0, 90, 6) for y in range(0, 90, 6)])
-    rec.append(emr(72, rect(0, 0, 99, 99) + struct.pack("<II2i", len(many), 1, 1, 1) + many))
+    rec.append(emr(EMR_FRAMERGN, rect(0, 0, 99, 99) + struct.pack("<II2i", len(many), 1, 1, 1) + many))
     huge = region_data([(x % 99, x // 99 % 99, x % 99 + 1, x // 99 % 99 + 1) for x in range(0, 1025 * 9, 9)])
-    rec.append(emr(72, rect(0, 0, 99, 99) + struct.pack("<II2i", len(huge), 1, 1, 1) + huge))
-    rec.append(emr(73, rect(0, 0, 99, 99) + struct.pack("<I", len(data)) + data))
-    rec.append(emr(74, rect(0, 0, 99, 99) + struct.pack("<I", len(data)) + data))
+    rec.append(emr(EMR_FRAMERGN, rect(0, 0, 99, 99) + struct.pack("<II2i", len(huge), 1, 1, 1) + huge))
+    rec.append(emr(EMR_INVERTRGN, rect(0, 0, 99, 99) + struct.pack("<I", len(data)) + data))
+    rec.append(emr(EMR_PAINTRGN, rect(0, 0, 99, 99) + struct.pack("<I", len(data)) + data))
     for mode in (5, 1, 2, 3, 4, 7):
         rec += [clip_region(mode, [(5 * mode, 0, 5 * mode + 40, 99), (0, 40, 99, 60)]), diagonal()]
-    rec += [clip_region(1), clip_region(5), save(), clip_region(5, rects), emr(26, struct.pack("<2i", 5, 5)),
-            diagonal(), restore(), emr(29, rect(20, 20, 40, 40)), diagonal(),
-            emr(59), emr(42, rect(10, 10, 90, 90)), emr(60)]
+    rec += [clip_region(1), clip_region(5), save(), clip_region(5, rects), emr(EMR_OFFSETCLIPRGN, struct.pack("<2i", 5, 5)),
+            diagonal(), restore(), emr(EMR_EXCLUDECLIPRECT, rect(20, 20, 40, 40)), diagonal(),
+            emr(EMR_BEGINPATH), emr(EMR_ELLIPSE, rect(10, 10, 90, 90)), emr(EMR_ENDPATH)]
     for mode in (1, 2, 3, 4, 5):
-        rec += [save(), emr(59), emr(43, rect(10 * mode, 10, 10 * mode + 40, 60)), emr(60),
-                emr(67, struct.pack("<I", mode)), diagonal(), restore()]
-    rec.append(emr(71, rect(0, 0, 99, 99) + struct.pack("<II", 40, 1) + struct.pack("<4I", 16, 1, 1, 16)
+        rec += [save(), emr(EMR_BEGINPATH), emr(EMR_RECTANGLE, rect(10 * mode, 10, 10 * mode + 40, 60)), emr(EMR_ENDPATH),
+                emr(EMR_SELECTCLIPPATH, struct.pack("<I", mode)), diagonal(), restore()]
+    rec.append(emr(EMR_FILLRGN, rect(0, 0, 99, 99) + struct.pack("<II", 40, 1) + struct.pack("<4I", 16, 1, 1, 16)
                    + rect(0, 0, 9, 9) + rect(0, 0, 9, 9)))  # header size below 32: the last record
     files["emr_regions_and_clips.emf"] = emf(*rec)
 
@@ -559,11 +616,11 @@ def emf_files():
     files["emr_anglearc_polydraw.emf"] = emf(
         pen(1, (0, 0, 0), 2), select(1), moveto(5, 50),
         angle_arc((50, 50), 30, 0.0, 90.0), angle_arc((50, 50), 20, 45.0, -270.0),
-        angle_arc((50, 50), 10, 0.0, 7200.0), emr(59), angle_arc((30, 70), 15, 10.0, 180.0), emr(60), emr(64),
-        emr(41, struct.pack("<2iIII", 50, 50, 10, 0x7FC00000, 0)),
-        emr(41, struct.pack("<2iIII", 50, 50, 10, 0, 0x7F800000)),
+        angle_arc((50, 50), 10, 0.0, 7200.0), emr(EMR_BEGINPATH), angle_arc((30, 70), 15, 10.0, 180.0), emr(EMR_ENDPATH), emr(EMR_STROKEPATH),
+        emr(EMR_ANGLEARC, struct.pack("<2iIII", 50, 50, 10, 0x7FC00000, 0)),
+        emr(EMR_ANGLEARC, struct.pack("<2iIII", 50, 50, 10, 0, 0x7F800000)),
         polydraw(pts, types), polydraw([(x // 2, y // 2) for x, y in pts], types, small=True),
-        emr(59), polydraw(pts[:4], types[:4]), emr(60), emr(62))
+        emr(EMR_BEGINPATH), polydraw(pts[:4], types[:4]), emr(EMR_ENDPATH), emr(EMR_FILLPATH))
 
     # Stock objects: every brush, pen, font and the palette, the DC pen and brush, and numbers
     # with none; text in the stock fonts; pixels on and off the picture.
@@ -573,10 +630,10 @@ def emf_files():
         rec += [select(STOCK | n), rectangle(at, at, at + 20, at + 20)]
         if 10 <= n <= 17:
             rec.append(exttextouta((5, 4 * n), b"Stock", dx=False))
-    rec += [emr(15, struct.pack("<2i", 50, 50) + colorref(255, 0, 0)),
-            emr(15, struct.pack("<2i", -5, 50) + colorref(255, 0, 0)),
-            emr(15, struct.pack("<2i", 500, 500) + colorref(255, 0, 0)),
-            select(9), emr(40, struct.pack("<I", STOCK | 4))]
+    rec += [emr(EMR_SETPIXELV, struct.pack("<2i", 50, 50) + colorref(255, 0, 0)),
+            emr(EMR_SETPIXELV, struct.pack("<2i", -5, 50) + colorref(255, 0, 0)),
+            emr(EMR_SETPIXELV, struct.pack("<2i", 500, 500) + colorref(255, 0, 0)),
+            select(9), emr(EMR_DELETEOBJECT, struct.pack("<I", STOCK | 4))]
     files["emr_stock_objects.emf"] = emf(*rec)
 
     # Text in every character set read through iconv, with bytes above 127: double-byte
@@ -616,13 +673,45 @@ CHARSET_TEXTS = [
 # ---------------------------------------------------------------- placeable metafiles
 
 
+# WMF record functions ([MS-WMF] 2.1.1.1 RecordType) that the seeds write.
+META_EOF = 0x0000
+META_REALIZEPALETTE = 0x0035
+META_SETPALENTRIES = 0x0037
+META_CREATEPALETTE = 0x00F7
+META_INVERTREGION = 0x012A
+META_PAINTREGION = 0x012B
+META_SELECTCLIPREGION = 0x012C
+META_SELECTOBJECT = 0x012D
+META_DIBCREATEPATTERNBRUSH = 0x0142
+META_SETWINDOWEXT = 0x020C
+META_OFFSETCLIPRGN = 0x0220
+META_FILLREGION = 0x0228
+META_SELECTPALETTE = 0x0234
+META_CREATEFONTINDIRECT = 0x02FB
+META_CREATEBRUSHINDIRECT = 0x02FC
+META_SCALEWINDOWEXT = 0x0410
+META_EXCLUDECLIPRECT = 0x0415
+META_INTERSECTCLIPRECT = 0x0416
+META_ELLIPSE = 0x0418
+META_RECTANGLE = 0x041B
+META_FRAMEREGION = 0x0429
+META_TEXTOUT = 0x0521
+META_PATBLT = 0x061D
+META_CREATEREGION = 0x06FF
+META_DIBBITBLT = 0x0940
+META_EXTTEXTOUT = 0x0A32
+META_DIBSTRETCHBLT = 0x0B41
+META_SETDIBTODEV = 0x0D33
+META_STRETCHDIB = 0x0F43
+
+
 def meta(function, payload=b""):
     payload += bytes(len(payload) % 2)
     return struct.pack("<IH", 3 + len(payload) // 2, function) + payload
 
 
 def wmf(*records, box=(0, 0, 100, 100), inch=96):
-    body = b"".join(records) + meta(0)
+    body = b"".join(records) + meta(META_EOF)
     head = bytearray(struct.pack("<IH4hHI", 0x9AC6CDD7, 0, *box, inch, 0))
     s = 0
     for i in range(0, 20, 2):
@@ -634,19 +723,19 @@ def wmf(*records, box=(0, 0, 100, 100), inch=96):
 
 
 def wbrush(color=(0, 128, 0), style=0, hatch=0):
-    return meta(0x02FC, struct.pack("<H", style) + colorref(*color) + struct.pack("<H", hatch))
+    return meta(META_CREATEBRUSHINDIRECT, struct.pack("<H", style) + colorref(*color) + struct.pack("<H", hatch))
 
 
 def wselect(index):
-    return meta(0x012D, struct.pack("<H", index))
+    return meta(META_SELECTOBJECT, struct.pack("<H", index))
 
 
 def wrect(l, t, r, b):
-    return meta(0x041B, struct.pack("<4h", b, r, t, l))
+    return meta(META_RECTANGLE, struct.pack("<4h", b, r, t, l))
 
 
 def wpalette(colors, start=0x300):
-    return meta(0x00F7, struct.pack("<HH", start, len(colors))
+    return meta(META_CREATEPALETTE, struct.pack("<HH", start, len(colors))
                 + b"".join(struct.pack("<4B", r, g, b, 0) for r, g, b in colors))
 
 
@@ -661,11 +750,11 @@ def wregion(scans, bounds=(0, 0, 100, 100)):
         body += b"".join(struct.pack("<2h", l, r) for l, r in pairs)
         body += struct.pack("<H", 2 * len(pairs))
     size = 22 + len(body)
-    return meta(0x06FF, struct.pack("<HhIhhh4h", 0, 6, 0, size, len(scans), 4, *bounds) + body)
+    return meta(META_CREATEREGION, struct.pack("<HhIhhh4h", 0, 6, 0, size, len(scans), 4, *bounds) + body)
 
 
 def wfont(charset, height=-14, face=b"Sans"):
-    return meta(0x02FB, struct.pack("<5h8B", height, 0, 0, 0, 400, 0, 0, 0, charset, 0, 0, 0, 0)
+    return meta(META_CREATEFONTINDIRECT, struct.pack("<5h8B", height, 0, 0, 0, 400, 0, 0, 0, charset, 0, 0, 0, 0)
                 + face + b"\0")
 
 
@@ -676,34 +765,34 @@ def wmf_files():
     # Palettes: created (and one whose entries run past the record), selected, changed (with
     # the default palette in use first), realised; bitmaps and pattern brushes through it.
     files["meta_palettes.wmf"] = wmf(
-        meta(0x0037, struct.pack("<HH", 0, 1) + bytes(4)),
-        wpalette(PALETTE8[:12]), meta(0x0234, struct.pack("<H", 0)), meta(0x0035),
-        meta(0x0037, struct.pack("<HH", 2, 3) + struct.pack("<4B", 250, 250, 0, 0) * 3),
-        meta(0x0037, struct.pack("<HH", 10, 5) + bytes(20)),
-        meta(0x0F43, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 5, 5)
+        meta(META_SETPALENTRIES, struct.pack("<HH", 0, 1) + bytes(4)),
+        wpalette(PALETTE8[:12]), meta(META_SELECTPALETTE, struct.pack("<H", 0)), meta(META_REALIZEPALETTE),
+        meta(META_SETPALENTRIES, struct.pack("<HH", 2, 3) + struct.pack("<4B", 250, 250, 0, 0) * 3),
+        meta(META_SETPALENTRIES, struct.pack("<HH", 10, 5) + bytes(20)),
+        meta(META_STRETCHDIB, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 5, 5)
              + packed(dib_pal_indices())),
-        meta(0x0142, struct.pack("<HH", 5, 1) + packed(dib_pal_indices())), wselect(1), wrect(50, 50, 95, 95),
-        wbrush(), meta(0x0234, struct.pack("<H", 2)),
-        meta(0x00F7, struct.pack("<HH", 0x300, 200) + bytes(8)), meta(0x0234, struct.pack("<H", 3)),
-        meta(0x0F43, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 50, 5)
+        meta(META_DIBCREATEPATTERNBRUSH, struct.pack("<HH", 5, 1) + packed(dib_pal_indices())), wselect(1), wrect(50, 50, 95, 95),
+        wbrush(), meta(META_SELECTPALETTE, struct.pack("<H", 2)),
+        meta(META_CREATEPALETTE, struct.pack("<HH", 0x300, 200) + bytes(8)), meta(META_SELECTPALETTE, struct.pack("<H", 3)),
+        meta(META_STRETCHDIB, struct.pack("<IH8h", rop3(0xCC), 1, 8, 8, 0, 0, 40, 40, 50, 5)
              + packed(dib_pal_indices())),
-        meta(0x0037, struct.pack("<HH", 0, 50) + bytes(8)))  # more entries than bytes: the last record
+        meta(META_SETPALENTRIES, struct.pack("<HH", 0, 50) + bytes(8)))  # more entries than bytes: the last record
 
     # SETDIBTODEV: colours, palette indices, a 12-byte header.
     files["meta_setdibtodev.wmf"] = wmf(
-        meta(0x0D33, struct.pack("<9h", 0, 8, 0, 0, 0, 8, 8, 10, 10) + packed(src)),
-        meta(0x0D33, struct.pack("<9h", 0, 4, 0, 2, 2, 4, 4, 10, 30) + packed(src)),
-        meta(0x0D33, struct.pack("<9h", 1, 8, 0, 0, 0, 8, 8, 10, 50) + packed(dib_pal_indices())),
-        meta(0x0D33, struct.pack("<9h", 0, 8, 0, 0, 0, 8, 8, 50, 50) + packed(dib1(core=True))))
+        meta(META_SETDIBTODEV, struct.pack("<9h", 0, 8, 0, 0, 0, 8, 8, 10, 10) + packed(src)),
+        meta(META_SETDIBTODEV, struct.pack("<9h", 0, 4, 0, 2, 2, 4, 4, 10, 30) + packed(src)),
+        meta(META_SETDIBTODEV, struct.pack("<9h", 1, 8, 0, 0, 0, 8, 8, 10, 50) + packed(dib_pal_indices())),
+        meta(META_SETDIBTODEV, struct.pack("<9h", 0, 8, 0, 0, 0, 8, 8, 50, 50) + packed(dib1(core=True))))
 
     # SCALEWINDOWEXT: grown, shrunk, mirrored and with a zero denominator, drawing after each.
-    shapes = wrect(10, 10, 60, 60) + meta(0x0418, struct.pack("<4h", 90, 90, 40, 40))
+    shapes = wrect(10, 10, 60, 60) + meta(META_ELLIPSE, struct.pack("<4h", 90, 90, 40, 40))
     files["meta_scalewindowext.wmf"] = wmf(
-        meta(0x020C, struct.pack("<2h", 100, 100)), shapes,
-        meta(0x0410, struct.pack("<4h", 1, 2, 1, 2)), shapes,
-        meta(0x0410, struct.pack("<4h", 3, 1, 4, 1)), shapes,
-        meta(0x0410, struct.pack("<4h", 1, -1, 1, 1)), shapes,
-        meta(0x0410, struct.pack("<4h", 0, 1, 1, 1)), meta(0x0410, struct.pack("<4h", 1, 1, 0, 1)), shapes)
+        meta(META_SETWINDOWEXT, struct.pack("<2h", 100, 100)), shapes,
+        meta(META_SCALEWINDOWEXT, struct.pack("<4h", 1, 2, 1, 2)), shapes,
+        meta(META_SCALEWINDOWEXT, struct.pack("<4h", 3, 1, 4, 1)), shapes,
+        meta(META_SCALEWINDOWEXT, struct.pack("<4h", 1, -1, 1, 1)), shapes,
+        meta(META_SCALEWINDOWEXT, struct.pack("<4h", 0, 1, 1, 1)), meta(META_SCALEWINDOWEXT, struct.pack("<4h", 1, 1, 0, 1)), shapes)
 
     # Regions with scan lines: painted, inverted, filled, framed, selected as the clip (by
     # SELECTCLIPREGION and SELECTOBJECT); one without scans (its bounds), a damaged one, and
@@ -713,19 +802,19 @@ def wmf_files():
         wbrush((200, 0, 0)),                                     # 0
         wregion(scans),                                          # 1
         wregion([], bounds=(30, 30, 70, 70)),                    # 2
-        meta(0x06FF, struct.pack("<HhIhh", 0, 6, 0, 40, 5)),     # 3: damaged
+        meta(META_CREATEREGION, struct.pack("<HhIhh", 0, 6, 0, 40, 5)),     # 3: damaged
         wbrush((0, 0, 200), style=2, hatch=2),                   # 4
         wselect(4),
-        meta(0x012B, struct.pack("<H", 1)), meta(0x012A, struct.pack("<H", 2)),
-        meta(0x0228, struct.pack("<HH", 1, 0)), meta(0x0429, struct.pack("<4H", 1, 0, 3, 2)),
-        meta(0x0429, struct.pack("<4H", 2, 4, 1, 1)),
-        meta(0x012B, struct.pack("<H", 0)), meta(0x012B, struct.pack("<H", 40)),
-        meta(0x0228, struct.pack("<HH", 1, 1)), meta(0x0228, struct.pack("<HH", 1, 40)),
-        meta(0x012B, struct.pack("<H", 3)),
-        meta(0x012C, struct.pack("<H", 1)), wrect(0, 0, 100, 100),
-        meta(0x012C, struct.pack("<H", 0)), wselect(2), wrect(0, 0, 100, 100),
-        meta(0x0220, struct.pack("<2h", 5, 5)), wrect(0, 0, 100, 100),
-        meta(0x0415, struct.pack("<4h", 60, 60, 40, 40)), meta(0x0416, struct.pack("<4h", 90, 90, 10, 10)),
+        meta(META_PAINTREGION, struct.pack("<H", 1)), meta(META_INVERTREGION, struct.pack("<H", 2)),
+        meta(META_FILLREGION, struct.pack("<HH", 1, 0)), meta(META_FRAMEREGION, struct.pack("<4H", 1, 0, 3, 2)),
+        meta(META_FRAMEREGION, struct.pack("<4H", 2, 4, 1, 1)),
+        meta(META_PAINTREGION, struct.pack("<H", 0)), meta(META_PAINTREGION, struct.pack("<H", 40)),
+        meta(META_FILLREGION, struct.pack("<HH", 1, 1)), meta(META_FILLREGION, struct.pack("<HH", 1, 40)),
+        meta(META_PAINTREGION, struct.pack("<H", 3)),
+        meta(META_SELECTCLIPREGION, struct.pack("<H", 1)), wrect(0, 0, 100, 100),
+        meta(META_SELECTCLIPREGION, struct.pack("<H", 0)), wselect(2), wrect(0, 0, 100, 100),
+        meta(META_OFFSETCLIPRGN, struct.pack("<2h", 5, 5)), wrect(0, 0, 100, 100),
+        meta(META_EXCLUDECLIPRECT, struct.pack("<4h", 60, 60, 40, 40)), meta(META_INTERSECTCLIPRECT, struct.pack("<4h", 90, 90, 10, 10)),
         wrect(0, 0, 100, 100))
 
     # Blits: without a source bitmap (pattern operations, plain and stretching) under every
@@ -733,11 +822,11 @@ def wmf_files():
     rec = [wbrush((0, 100, 200), style=2, hatch=5), wselect(0)]
     for i, code in enumerate(ALL_ROPS):
         x = 2 + 9 * i
-        rec += [meta(0x0940, struct.pack("<I7h", rop3(code), 0, 0, 0, 8, 8, 2, x)),
-                meta(0x0B41, struct.pack("<I9h", rop3(code), 4, 4, 0, 0, 0, 8, 8, 12, x)),
-                meta(0x0940, struct.pack("<I6h", rop3(code), 0, 0, 8, 8, 22, x) + packed(src)),
-                meta(0x0B41, struct.pack("<I8h", rop3(code), 6, 6, 1, 1, 9, 9, 32, x) + packed(dib8())),
-                meta(0x061D, struct.pack("<I4h", rop3(code), 8, 8, 42, x))]
+        rec += [meta(META_DIBBITBLT, struct.pack("<I7h", rop3(code), 0, 0, 0, 8, 8, 2, x)),
+                meta(META_DIBSTRETCHBLT, struct.pack("<I9h", rop3(code), 4, 4, 0, 0, 0, 8, 8, 12, x)),
+                meta(META_DIBBITBLT, struct.pack("<I6h", rop3(code), 0, 0, 8, 8, 22, x) + packed(src)),
+                meta(META_DIBSTRETCHBLT, struct.pack("<I8h", rop3(code), 6, 6, 1, 1, 9, 9, 32, x) + packed(dib8())),
+                meta(META_PATBLT, struct.pack("<I4h", rop3(code), 8, 8, 42, x))]
     files["meta_blits.wmf"] = wmf(*rec)
 
     # Text in every character set read through iconv: TEXTOUT and EXTTEXTOUT with advances,
@@ -747,8 +836,8 @@ def wmf_files():
         y = 5 + 9 * i
         pad = bytes(len(text) % 2)
         rec += [wfont(charset), wselect(i),
-                meta(0x0521, struct.pack("<h", len(text)) + text + pad + struct.pack("<2h", y, 2)),
-                meta(0x0A32, struct.pack("<2hhH4h", y, 50, len(text), 6, 50, y, 99, y + 8) + text + pad
+                meta(META_TEXTOUT, struct.pack("<h", len(text)) + text + pad + struct.pack("<2h", y, 2)),
+                meta(META_EXTTEXTOUT, struct.pack("<2hhH4h", y, 50, len(text), 6, 50, y, 99, y + 8) + text + pad
                      + struct.pack(f"<{len(text)}h", *([6] * len(text))))]
     files["meta_text_charsets.wmf"] = wmf(*rec)
     return files

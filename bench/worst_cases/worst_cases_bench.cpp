@@ -35,37 +35,14 @@
 #include "platform/metafile/metafile_reader.h"
 #include "platform/metafile/painter_canvas.h"
 #include "support/jpeg_encode.h"
+#include "support/metafile_builder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- Writing files ----
-
-class Writer {
-public:
-    void U8(uint32_t v) { b_.push_back(uint8_t(v)); }
-    void U16(uint32_t v) {
-        U8(v);
-        U8(v >> 8);
-    }
-    void U32(uint32_t v) {
-        U16(v);
-        U16(v >> 16);
-    }
-    void S16(int32_t v) { U16(uint32_t(v)); }
-    void S32(int32_t v) { U32(uint32_t(v)); }
-    void Append(const Bytes& more) { b_.insert(b_.end(), more.begin(), more.end()); }
-    void Zeros(size_t n) { b_.resize(b_.size() + n, 0); }
-    void PatchU32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b_[at + i] = uint8_t(v >> (8 * i));
-    }
-    size_t Size() const { return b_.size(); }
-    Bytes& Data() { return b_; }
-
-private:
-    Bytes b_;
-};
+// Files are written with the tests' writer (support/metafile_builder.h): its Bytes for the
+// raster formats, its builders for the metafiles.
 
 // ---- What one case does ----
 
@@ -159,7 +136,7 @@ constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiBitfields = 3;
 // File header, 40-byte information header, then `extra` (masks or colour table) and the pixels.
 Bytes Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
           const std::vector<uint32_t>& extra, const Bytes& pixels) {
-    Writer w;
+    mftest::Bytes w;
     const uint32_t offset = 14 + 40 + 4 * uint32_t(extra.size());
     w.U8('B');
     w.U8('M');
@@ -179,7 +156,7 @@ Bytes Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
     w.U32(0);
     for (uint32_t v : extra) w.U32(v);
     w.Append(pixels);
-    return std::move(w.Data());
+    return std::move(w.data);
 }
 
 const std::vector<uint32_t> kGrays = [] {
@@ -236,7 +213,7 @@ Bytes ProgressiveWithScans(int side, int count) {
 // Empty COM and APP1 segments between SOI and the frame: 4 bytes each.
 Bytes ManyMarkers(int64_t count) {
     static const Bytes small = EncodeJpeg(64, 64, nullptr);
-    Writer w;
+    mftest::Bytes w;
     w.U8(0xFF);
     w.U8(0xD8);
     for (int64_t i = 0; i < count; ++i) {
@@ -245,8 +222,8 @@ Bytes ManyMarkers(int64_t count) {
         w.U8(0);
         w.U8(2);
     }
-    w.Data().insert(w.Data().end(), small.begin() + 2, small.end());
-    return std::move(w.Data());
+    w.data.insert(w.data.end(), small.begin() + 2, small.end());
+    return std::move(w.data);
 }
 
 // A small baseline file whose frame claims width × height: its data ends after the first few
@@ -271,7 +248,7 @@ Bytes ClaimedSize(int width, int height) {
 // A 32-bit 1024 × 1024 image whose alpha is 0 throughout, so it needs an AND mask, and whose
 // data ends before the mask: it decodes whole and only then fails.
 Bytes LateFailingDib() {
-    Writer w;
+    mftest::Bytes w;
     w.U32(40);
     w.S32(1024);
     w.S32(2048);
@@ -279,11 +256,11 @@ Bytes LateFailingDib() {
     w.U16(32);
     w.Zeros(24);
     w.Zeros(size_t(1024) * 1024 * 4);
-    return std::move(w.Data());
+    return std::move(w.data);
 }
 
 Bytes IconDirectory(int count, const std::vector<std::pair<uint32_t, uint32_t>>& sizeAndOffset) {
-    Writer w;
+    mftest::Bytes w;
     w.U16(0);
     w.U16(1);
     w.U16(uint32_t(count));
@@ -298,7 +275,7 @@ Bytes IconDirectory(int count, const std::vector<std::pair<uint32_t, uint32_t>>&
         w.U32(size);
         w.U32(offset);
     }
-    return std::move(w.Data());
+    return std::move(w.data);
 }
 
 // `count` entries all naming `image`, which follows the directory.
@@ -322,19 +299,19 @@ Bytes IconShiftedImages(int64_t count) {
     const uint32_t imageBytes = 40 + 1024 * 1024 * 4;
     std::vector<std::pair<uint32_t, uint32_t>> entries;
     for (int64_t i = 0; i < count; ++i) entries.push_back({imageBytes, base + 40 * uint32_t(i)});
-    Writer w;
+    mftest::Bytes w;
     w.Append(IconDirectory(int(count), entries));
     w.Zeros(size_t(40) * size_t(count) + (imageBytes - 40));
     for (int64_t i = 0; i < count; ++i) {
-        Writer h;
+        mftest::Bytes h;
         h.U32(40);
         h.S32(1024);
         h.S32(2048);
         h.U16(1);
         h.U16(32);
-        std::copy(h.Data().begin(), h.Data().end(), w.Data().begin() + base + 40 * i);
+        std::copy(h.data.begin(), h.data.end(), w.data.begin() + base + 40 * i);
     }
-    return std::move(w.Data());
+    return std::move(w.data);
 }
 
 // A 1024 × 1024 PNG of one colour (a few kilobytes that inflate to 4 MB) whose last IDAT
@@ -376,19 +353,13 @@ Bytes IconHugePng(int64_t count) {
 
 // ---- EMF ----
 
+// EMF record types ([MS-EMF] 2.1.1) that the builder has no call for.
 enum : uint32_t {
-    EMR_HEADER = 1,
-    EMR_EOF = 14,
     EMR_SETPIXELV = 15,
     EMR_OFFSETCLIPRGN = 26,
-    EMR_MOVETOEX = 27,
     EMR_SAVEDC = 33,
     EMR_RESTOREDC = 34,
-    EMR_SELECTOBJECT = 37,
-    EMR_CREATEPEN = 38,
-    EMR_CREATEBRUSHINDIRECT = 39,
     EMR_DELETEOBJECT = 40,
-    EMR_LINETO = 54,
     EMR_FILLRGN = 71,
     EMR_FRAMERGN = 72,
     EMR_EXTSELECTCLIPRGN = 75,
@@ -402,203 +373,143 @@ constexpr uint32_t kBlackBrush = 0x80000004;  // a stock object
 
 // An enhanced metafile of kEmfSide × kEmfSide pixels: its bounds are the picture, its frame
 // is left empty.
-class Emf {
-public:
-    Emf() {
-        w_.U32(EMR_HEADER);
-        w_.U32(88);
-        for (int32_t v : {0, 0, kEmfSide - 1, kEmfSide - 1, 0, 0, 0, 0}) w_.S32(v);
-        w_.U32(0x464D4520);  // " EMF"
-        w_.U32(0x10000);
-        w_.U32(0);  // bytes, patched
-        w_.U32(0);  // records, patched
-        w_.U16(16);
-        w_.U16(0);
-        w_.Zeros(12);
-        for (int32_t v : {1024, 768, 320, 240}) w_.S32(v);
-        records_ = 1;
-    }
-    void Record(uint32_t type, std::initializer_list<int32_t> params) {
-        w_.U32(type);
-        w_.U32(8 + 4 * uint32_t(params.size()));
-        for (int32_t v : params) w_.S32(v);
-        ++records_;
-    }
-    // A record whose parameters were written by the caller: start, write, end.
-    size_t Begin(uint32_t type) {
-        const size_t at = w_.Size();
-        w_.U32(type);
-        w_.U32(0);
-        ++records_;
-        return at;
-    }
-    void End(size_t at) { w_.PatchU32(at + 4, uint32_t(w_.Size() - at)); }
-    Writer& Out() { return w_; }
-    Bytes Finish() {
-        Record(EMR_EOF, {0, 16, 20});
-        w_.PatchU32(48, uint32_t(w_.Size()));
-        w_.PatchU32(52, records_);
-        return std::move(w_.Data());
-    }
+mftest::EmfBuilder Emf() {
+    mftest::EmfBuilder emf(kEmfSide, kEmfSide);
+    emf.Frame(0, 0).Device(1024, 768, 320, 240);
+    return emf;
+}
 
-private:
-    Writer w_;
-    uint32_t records_ = 0;
-};
+mftest::Bytes Params(std::initializer_list<int32_t> values) {
+    mftest::Bytes b;
+    for (int32_t v : values) b.S32(v);
+    return b;
+}
 
 // RGNDATA of `count` 2 × 2 squares on a 4-pixel grid, none touching another.
-void RegionData(Writer& w, int64_t count) {
-    w.U32(32);
-    w.U32(1);
-    w.U32(uint32_t(count));
-    w.U32(uint32_t(16 * count));
-    for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
+void RegionData(mftest::Bytes& w, int64_t count) {
+    w.U32(32).U32(1).U32(uint32_t(count)).U32(uint32_t(16 * count));
+    w.Rect(0, 0, kEmfSide, kEmfSide);
     constexpr int kColumns = kEmfSide / 4;
     for (int64_t i = 0; i < count; ++i) {
         const int32_t x = int32_t(i % kColumns) * 4, y = int32_t(i / kColumns % kColumns) * 4;
-        for (int32_t v : {x, y, x + 2, y + 2}) w.S32(v);
+        w.Rect(x, y, x + 2, y + 2);
     }
 }
 
-void ClipToSquares(Emf& emf, int64_t count) {
-    const size_t at = emf.Begin(EMR_EXTSELECTCLIPRGN);
-    emf.Out().U32(32 + 16 * uint32_t(count));
-    emf.Out().U32(5);  // RGN_COPY
-    RegionData(emf.Out(), count);
-    emf.End(at);
+void ClipToSquares(mftest::EmfBuilder& emf, int64_t count) {
+    mftest::Bytes b;
+    b.U32(32 + 16 * uint32_t(count)).U32(5);  // RGN_COPY
+    RegionData(b, count);
+    emf.Record(EMR_EXTSELECTCLIPRGN, b);
 }
 
 Bytes EmfSetPixels(int64_t n) {
-    Emf emf;
+    auto emf = Emf();
     for (int64_t i = 0; i < n; ++i)
-        emf.Record(EMR_SETPIXELV, {int32_t(i % kEmfSide), int32_t(i / kEmfSide % kEmfSide), 0x0000FF});
-    return emf.Finish();
+        emf.Record(EMR_SETPIXELV,
+                   Params({int32_t(i % kEmfSide), int32_t(i / kEmfSide % kEmfSide), 0x0000FF}));
+    return emf.Build();
 }
 
 // n LineTo records across the picture, with the default pen or with a one-pixel pen of `style`.
-Bytes EmfLineTos(int64_t n, int32_t style) {
-    Emf emf;
-    if (style != 0) {
-        emf.Record(EMR_CREATEPEN, {1, style, 0, 0, 0});
-        emf.Record(EMR_SELECTOBJECT, {1});
-    }
-    emf.Record(EMR_MOVETOEX, {0, 0});
-    for (int64_t i = 0; i < n; ++i)
-        emf.Record(EMR_LINETO, {int32_t(i * 7 % kEmfSide), int32_t(i * 13 % kEmfSide)});
-    return emf.Finish();
+Bytes EmfLineTos(int64_t n, uint32_t style) {
+    auto emf = Emf();
+    if (style != 0) emf.Pen(1, style, 0, 0).Select(1);
+    emf.MoveTo(0, 0);
+    for (int64_t i = 0; i < n; ++i) emf.LineTo(int32_t(i * 7 % kEmfSide), int32_t(i * 13 % kEmfSide));
+    return emf.Build();
 }
 
 // Create a brush in a slot, select it, fill nothing, delete it; slots cycle through the table.
 Bytes EmfObjectChurn(int64_t n) {
-    Emf emf;
+    auto emf = Emf();
     for (int64_t i = 0; i < n; ++i) {
-        const int32_t slot = int32_t(1 + i * 7919 % 65000);
-        emf.Record(EMR_CREATEBRUSHINDIRECT, {slot, 0, int32_t(i & 0xFFFFFF), 0});
-        emf.Record(EMR_SELECTOBJECT, {slot});
-        emf.Record(EMR_DELETEOBJECT, {slot});
+        const auto slot = uint32_t(1 + i * 7919 % 65000);
+        emf.Brush(slot, 0, uint32_t(i & 0xFFFFFF)).Select(slot);
+        emf.Record(EMR_DELETEOBJECT, mftest::Bytes().U32(slot));
     }
-    return emf.Finish();
+    return emf.Build();
 }
 
 // n SaveDC records nested as deep as allowed, in blocks that RestoreDC(1) unwinds at once.
 Bytes EmfSaveNesting(int64_t n) {
-    Emf emf;
+    auto emf = Emf();
     for (int64_t i = 0; i < n; ++i) {
         emf.Record(EMR_SAVEDC, {});
         if (i % int64_t(metafile::kMaxSaveDepth) == int64_t(metafile::kMaxSaveDepth) - 1)
-            emf.Record(EMR_RESTOREDC, {1});
+            emf.Record(EMR_RESTOREDC, Params({1}));
     }
-    return emf.Finish();
+    return emf.Build();
 }
 
 // A clip of n squares, then n SaveDC/RestoreDC pairs: each restore puts the clip back.
 Bytes EmfRestoreBigClip(int64_t n) {
-    Emf emf;
+    auto emf = Emf();
     ClipToSquares(emf, n);
-    for (int64_t i = 0; i < n; ++i) {
-        emf.Record(EMR_SAVEDC, {});
-        emf.Record(EMR_RESTOREDC, {-1});
-    }
-    return emf.Finish();
+    for (int64_t i = 0; i < n; ++i) emf.Record(EMR_SAVEDC, {}).Record(EMR_RESTOREDC, Params({-1}));
+    return emf.Build();
 }
 
 // A clip of n squares, then n OffsetClipRgn records moving it back and forth.
 Bytes EmfOffsetBigClip(int64_t n) {
-    Emf emf;
+    auto emf = Emf();
     ClipToSquares(emf, n);
-    for (int64_t i = 0; i < n; ++i) emf.Record(EMR_OFFSETCLIPRGN, {i % 2 ? -1 : 1, 0});
-    return emf.Finish();
+    for (int64_t i = 0; i < n; ++i) emf.Record(EMR_OFFSETCLIPRGN, Params({i % 2 ? -1 : 1, 0}));
+    return emf.Build();
 }
 
 // An extended pen with n user dash entries, then n short lines drawn with it.
 Bytes EmfLongDashPen(int64_t n) {
-    Emf emf;
-    const size_t at = emf.Begin(EMR_EXTCREATEPEN);
-    Writer& w = emf.Out();
-    w.U32(1);        // slot
-    w.Zeros(16);     // no pattern bitmap
-    w.U32(0x10007);  // PS_GEOMETRIC | PS_USERSTYLE
-    w.U32(1);
-    w.U32(0);  // BS_SOLID
-    w.U32(0);
-    w.U32(0);
+    auto emf = Emf();
+    mftest::Bytes w;
+    w.U32(1);                       // slot
+    w.Zeros(16);                    // no pattern bitmap
+    w.U32(0x10007);                 // PS_GEOMETRIC | PS_USERSTYLE
+    w.U32(1).U32(0).U32(0).U32(0);  // width, BS_SOLID, colour, hatch
     w.U32(uint32_t(n));
     for (int64_t i = 0; i < n; ++i) w.U32(uint32_t(1 + i % 5));
-    emf.End(at);
-    emf.Record(EMR_SELECTOBJECT, {1});
-    emf.Record(EMR_MOVETOEX, {0, 0});
-    for (int64_t i = 0; i < n; ++i)
-        emf.Record(EMR_LINETO, {int32_t(i % 2 ? 0 : 10), int32_t(i % 2 ? 0 : 10)});
-    return emf.Finish();
+    emf.Record(EMR_EXTCREATEPEN, w).Select(1).MoveTo(0, 0);
+    for (int64_t i = 0; i < n; ++i) emf.LineTo(int32_t(i % 2 ? 0 : 10), int32_t(i % 2 ? 0 : 10));
+    return emf.Build();
 }
 
 // One POLYPOLYGON16 record of n small triangles.
 Bytes EmfPolyPolygon(int64_t n) {
-    Emf emf;
-    const size_t at = emf.Begin(EMR_POLYPOLYGON16);
-    Writer& w = emf.Out();
-    for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
-    w.U32(uint32_t(n));
-    w.U32(uint32_t(3 * n));
+    auto emf = Emf();
+    mftest::Bytes w;
+    w.Rect(0, 0, kEmfSide, kEmfSide).U32(uint32_t(n)).U32(uint32_t(3 * n));
     for (int64_t i = 0; i < n; ++i) w.U32(3);
     for (int64_t i = 0; i < n; ++i) {
         const int32_t x = int32_t(i * 37 % (kEmfSide - 8)), y = int32_t(i * 101 % (kEmfSide - 8));
-        for (int32_t v : {x, y, x + 8, y, x, y + 8}) w.S16(v);
+        for (int32_t v : {x, y, x + 8, y, x, y + 8}) w.S16(int16_t(v));
     }
-    emf.End(at);
-    return emf.Finish();
+    emf.Record(EMR_POLYPOLYGON16, w);
+    return emf.Build();
 }
 
 // One FILLRGN or FRAMERGN record of n squares, with the stock black brush.
 Bytes EmfRegionRecord(int64_t n, uint32_t type) {
-    Emf emf;
-    const size_t at = emf.Begin(type);
-    Writer& w = emf.Out();
-    for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
-    w.U32(32 + 16 * uint32_t(n));
-    w.U32(kBlackBrush);
-    if (type == EMR_FRAMERGN) {
-        w.S32(1);
-        w.S32(1);
-    }
+    auto emf = Emf();
+    mftest::Bytes w;
+    w.Rect(0, 0, kEmfSide, kEmfSide).U32(32 + 16 * uint32_t(n)).U32(kBlackBrush);
+    if (type == EMR_FRAMERGN) w.S32(1).S32(1);
     RegionData(w, n);
-    emf.End(at);
-    return emf.Finish();
+    emf.Record(type, w);
+    return emf.Build();
 }
 
 Bytes EmfClipRegion(int64_t n) {
-    Emf emf;
+    auto emf = Emf();
     ClipToSquares(emf, n);
-    return emf.Finish();
+    return emf.Build();
 }
 
 // n STRETCHDIBITS records, each stretching a 1 × 1 DIB over the whole picture.
 Bytes EmfStretchTiny(int64_t n) {
-    Emf emf;
+    auto emf = Emf();
     for (int64_t i = 0; i < n; ++i) {
-        const size_t at = emf.Begin(EMR_STRETCHDIBITS);
-        Writer& w = emf.Out();
-        for (int32_t v : {0, 0, kEmfSide, kEmfSide}) w.S32(v);
+        mftest::Bytes w;
+        w.Rect(0, 0, kEmfSide, kEmfSide);
         for (int32_t v : {0, 0, 0, 0, 1, 1}) w.S32(v);  // destination x, y; source x, y, cx, cy
         w.U32(80);                                      // the BITMAPINFO follows the fixed part
         w.U32(40);
@@ -606,83 +517,61 @@ Bytes EmfStretchTiny(int64_t n) {
         w.U32(4);
         w.U32(0);           // DIB_RGB_COLORS
         w.U32(0x00CC0020);  // SRCCOPY
-        w.S32(kEmfSide);
-        w.S32(kEmfSide);
-        w.U32(40);
-        w.S32(1);
-        w.S32(1);
-        w.U16(1);
-        w.U16(24);
-        w.Zeros(24);
+        w.S32(kEmfSide).S32(kEmfSide);
+        w.U32(40).S32(1).S32(1).U16(1).U16(24).Zeros(24);  // BITMAPINFOHEADER of 1 × 1, 24 bits
         w.U32(uint32_t(i) & 0xFFFFFF);
-        emf.End(at);
+        emf.Record(EMR_STRETCHDIBITS, w);
     }
-    return emf.Finish();
+    return emf.Build();
 }
 
 // ---- WMF ----
 
-// A placeable Windows metafile of kEmfSide × kEmfSide pixels (96 units to the inch).
-class Wmf {
-public:
-    Wmf() {
-        w_.U32(0x9AC6CDD7);
-        w_.U16(0);
-        for (int16_t v : {int16_t(0), int16_t(0), int16_t(kEmfSide), int16_t(kEmfSide)}) w_.S16(v);
-        w_.U16(96);
-        w_.U32(0);
-        uint16_t sum = 0;
-        for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(w_.Data()[i] | w_.Data()[i + 1] << 8);
-        w_.U16(sum);
-        w_.U16(1);
-        w_.U16(9);
-        w_.U16(0x0300);
-        w_.U32(0);  // size in words: not needed by the player
-        w_.U16(0);
-        w_.U32(0);
-        w_.U16(0);
-    }
-    void Record(uint16_t function, std::initializer_list<int32_t> words) {
-        w_.U32(3 + uint32_t(words.size()));
-        w_.U16(function);
-        for (int32_t v : words) w_.S16(v);
-    }
-    Bytes Finish() {
-        Record(0x0000, {});
-        return std::move(w_.Data());
-    }
-
-private:
-    Writer w_;
+// WMF record functions ([MS-WMF] 2.1.1.1).
+enum : uint16_t {
+    META_SAVEDC = 0x001E,
+    META_RESTOREDC = 0x0127,
+    META_SELECTOBJECT = 0x012D,
+    META_DELETEOBJECT = 0x01F0,
+    META_LINETO = 0x0213,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
 };
 
+// A placeable Windows metafile of kEmfSide × kEmfSide pixels (96 units to the inch).
+mftest::WmfBuilder Wmf() {
+    mftest::WmfBuilder wmf(kEmfSide, kEmfSide, 96);
+    wmf.objects = 0;  // the player keeps its own table
+    return wmf;
+}
+
 Bytes WmfLineTos(int64_t n) {
-    Wmf wmf;
+    auto wmf = Wmf();
     for (int64_t i = 0; i < n; ++i)
-        wmf.Record(0x0213, {int32_t(i * 13 % kEmfSide), int32_t(i * 7 % kEmfSide)});
-    return wmf.Finish();
+        wmf.Record(META_LINETO, {int16_t(i * 13 % kEmfSide), int16_t(i * 7 % kEmfSide)});
+    return wmf.Build();
 }
 
 // A table kept nearly full, then create, select and delete: the freed slot is the lowest.
 Bytes WmfObjectChurn(int64_t n) {
-    Wmf wmf;
-    for (int i = 0; i < 60000; ++i) wmf.Record(0x02FC, {0, 0, 0, 0});
+    auto wmf = Wmf();
+    for (int i = 0; i < 60000; ++i) wmf.Record(META_CREATEBRUSHINDIRECT, {0, 0, 0, 0});
     for (int64_t i = 0; i < n; ++i) {
-        wmf.Record(0x01F0, {int32_t(i * 7919 % 60000)});
-        wmf.Record(0x02FC, {0, int32_t(i & 0xFFFF), 0, 0});
-        wmf.Record(0x012D, {int32_t(i * 7919 % 60000)});
+        const auto slot = int16_t(i * 7919 % 60000);
+        wmf.Record(META_DELETEOBJECT, {slot});
+        wmf.Record(META_CREATEBRUSHINDIRECT, {0, int16_t(i & 0xFFFF), 0, 0});
+        wmf.Record(META_SELECTOBJECT, {slot});
     }
-    return wmf.Finish();
+    return wmf.Build();
 }
 
 Bytes WmfSaveNesting(int64_t n) {
-    Wmf wmf;
+    auto wmf = Wmf();
     for (int64_t i = 0; i < n; ++i) {
-        wmf.Record(0x001E, {});
+        wmf.Record(META_SAVEDC, {});
         if (i % int64_t(metafile::kMaxSaveDepth) == int64_t(metafile::kMaxSaveDepth) - 1)
-            wmf.Record(0x0127, {1});
+            wmf.Record(META_RESTOREDC, {1});
     }
-    return wmf.Finish();
+    return wmf.Build();
 }
 
 // ---- The cases ----

@@ -18,8 +18,11 @@ void ConvertToGray(TImage& image) {
         return;
     }
 
-    // The row table is made before anything changes. Without memory for it the bitmap is still
-    // set to 24 bits and no pixel turns grey, as when the table comes after the change of format.
+    // A table of one pointer per row is reserved before anything changes. Without memory for it
+    // the bitmap is still set to 24 bits and no pixel turns grey, as when the table comes after
+    // the change of format. Only the reservation matters: nothing reads the rows recorded in it,
+    // they are recorded so that the reservation is used, since an allocation whose memory is
+    // never touched may be left out by the compiler, and its failure with it.
     std::vector<uint8_t*> rows;
     try {
         rows.reserve(size_t(height));

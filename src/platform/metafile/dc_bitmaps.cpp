@@ -1,11 +1,13 @@
 // DeviceContext, bitmaps: images drawn into logical rectangles and parallelograms under a
-// raster operation, pattern blits with the brush, and gradient fills painted as images.
+// raster operation, through masks, blended or keyed; pattern blits with the brush, and gradient
+// fills painted as images.
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/metafile/device_context.h"
+#include "platform/metafile/dib.h"
 #include "platform/metafile/pen_brush.h"
 #include "platform/metafile/saturating_cast.h"
 
@@ -63,6 +65,102 @@ void DeviceContext::Blit(const QImage& image, const QRectF& source, const QRectF
         Image(image, source, box, SourceRasterOp(rop));
     else
         PatternBlit(box, PatternRasterOp(rop));
+}
+
+namespace {
+
+// One raster operation applied only where the mask has `want`: the source pixels of those
+// places, with the others made to leave the destination as it is. Operations that read the
+// destination get the value that changes nothing under them (black for XOR and OR, white for
+// AND); the others are computed here and drawn over the destination with the rest transparent.
+struct MaskedPart {
+    QImage image;
+    RasterOp op = RasterOp::Copy;
+};
+MaskedPart MaskPart(const QImage& source, const DibMask& mask, QPoint maskAt, QPoint sourceAt, bool want,
+                    RasterOp op) {
+    MaskedPart part;
+    if (op == RasterOp::Nop || mask.size.isEmpty()) return part;
+    const bool readsDest =
+        op == RasterOp::Xor || op == RasterOp::Or || op == RasterOp::And || op == RasterOp::NotDest;
+    const QRgb neutral = op == RasterOp::And ? 0xFFFFFFFF : 0xFF000000;
+    part.image = QImage(source.size(), readsDest ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    part.op = readsDest ? (op == RasterOp::NotDest ? RasterOp::Xor : op) : RasterOp::Copy;
+    const QImage src = source.convertToFormat(QImage::Format_RGB32);
+    // The mask repeats when it is smaller than the source rectangle.
+    auto wrap = [](int64_t v, int n) { return int(((v % n) + n) % n); };
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(part.image.scanLine(y));
+        const int my = wrap(int64_t(y) - sourceAt.y() + maskAt.y(), mask.size.height());
+        for (int x = 0; x < src.width(); ++x) {
+            const int mx = wrap(int64_t(x) - sourceAt.x() + maskAt.x(), mask.size.width());
+            if (mask.At(mx, my) != want) {
+                out[x] = readsDest ? neutral : 0;
+                continue;
+            }
+            switch (op) {
+                case RasterOp::NotCopy:
+                    out[x] = ~in[x] | 0xFF000000;
+                    break;
+                case RasterOp::Black:
+                    out[x] = 0xFF000000;
+                    break;
+                case RasterOp::White:
+                case RasterOp::NotDest:
+                    out[x] = 0xFFFFFFFF;
+                    break;
+                default:
+                    out[x] = in[x] | 0xFF000000;
+            }
+        }
+    }
+    return part;
+}
+
+QPoint SourceCorner(const QRectF& source) {
+    return {int(source.x()), int(source.y())};
+}
+
+}  // namespace
+
+void DeviceContext::MaskedImage(const QImage& image, const QRectF& source, const QRectF& box,
+                                const DibMask& mask, QPoint maskAt, RasterOp fore, RasterOp back) {
+    for (const bool set : {false, true}) {
+        const MaskedPart part = MaskPart(image, mask, maskAt, SourceCorner(source), set, set ? fore : back);
+        if (!part.image.isNull()) Image(part.image, source, box, part.op);
+    }
+}
+
+void DeviceContext::MaskedImage(const QImage& image, const QRectF& source, const QPolygonF& corners,
+                                const DibMask& mask, QPoint maskAt) {
+    Image(MaskPart(image, mask, maskAt, SourceCorner(source), true, RasterOp::Copy).image, source, corners,
+          RasterOp::Copy);
+}
+
+void DeviceContext::AlphaBlend(QImage image, const QRectF& source, const QRectF& box, int constantAlpha,
+                               bool sourceAlpha) {
+    if (!sourceAlpha) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (constantAlpha < 255) {
+        QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity(constantAlpha / 255.0);
+        p.drawImage(0, 0, image);
+        p.end();
+        image = faded;
+    }
+    Image(image, source, box, RasterOp::Copy);
+}
+
+void DeviceContext::TransparentImage(QImage image, const QRectF& source, const QRectF& box, QRgb key) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < image.height(); ++row) {
+        auto* p = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int col = 0; col < image.width(); ++col)
+            if ((p[col] & 0xFFFFFF) == (key & 0xFFFFFF)) p[col] = 0;
+    }
+    Image(image, source, box, RasterOp::Copy);
 }
 
 std::optional<QRect> DeviceContext::CoveredPixels(const QRectF& rect) {

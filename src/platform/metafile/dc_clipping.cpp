@@ -6,28 +6,27 @@
 namespace metafile {
 
 void DeviceContext::SetClipShape(std::optional<QPainterPath> clip) {
-    state_.clip = std::move(clip);
-    state_.clipShift = QPointF();
-    state_.clipGeneration = state_.clip ? ++clipGenerations_ : 0;
+    state_.clip.Set(std::move(clip), clipGenerations_);
 }
 
-std::optional<QPainterPath> DeviceContext::Clip() const {
-    if (!state_.clip || state_.clipShift.isNull()) return state_.clip;
-    return state_.clip->translated(state_.clipShift);
+namespace {
+
+// Kept out of Draw(), which runs for every drawing and mostly finds the clip in place.
+[[gnu::noinline]] void HandOver(ClipRegion& clip, MetafileCanvas& canvas, uint64_t& canvasClip) {
+    canvas.SetClip(clip.Settled());
+    canvasClip = clip.Generation();
 }
+
+}  // namespace
 
 // The canvas rasterises a clip whenever it is handed one, so it is handed over only when a
 // drawing needs it and the canvas holds another: restoring a saved state or moving the clip
 // back and forth without drawing costs nothing on the canvas.
 MetafileCanvas& DeviceContext::Draw() {
-    if (state_.clipGeneration != canvasClip_) {
+    if (state_.clip.Generation() != canvasClip_) {
         // Setting a clip costs about as much per element as kAreaPerUnit painted pixels.
-        const uint64_t elements = state_.clip ? uint64_t(state_.clip->elementCount()) : 0;
-        Spend(1 + elements * uint64_t(kAreaPerUnit));
-        state_.clip = Clip();
-        state_.clipShift = QPointF();
-        canvas_.SetClip(state_.clip);
-        canvasClip_ = state_.clipGeneration;
+        Spend(1 + uint64_t(state_.clip.ElementCount()) * uint64_t(kAreaPerUnit));
+        HandOver(state_.clip, canvas_, canvasClip_);
     }
     return canvas_;
 }
@@ -36,12 +35,12 @@ void DeviceContext::CombineClip(const QPainterPath& rawShape, int mode) {
     // Boolean operations cost in proportion to both shapes; a shape past the limit is refused
     // before any of that work.
     if (rawShape.elementCount() > kMaxClipElements) throw EInvalidGraphic(kMetafileNotValid);
-    Spend(uint64_t(rawShape.elementCount()) + uint64_t(state_.clip ? state_.clip->elementCount() : 0));
+    Spend(uint64_t(rawShape.elementCount()) + uint64_t(state_.clip.ElementCount()));
     // Boolean operations want a closed, simple fill; the winding rule keeps overlaps inside.
     QPainterPath shape = rawShape.simplified();
     QPainterPath current;
-    if (state_.clip) {
-        current = *Clip();
+    if (state_.clip.IsSet()) {
+        current = *state_.clip.Shape();
     } else {
         current.addRect(outputBounds_);
     }
@@ -91,12 +90,11 @@ void DeviceContext::SelectClip(const std::optional<QPainterPath>& shape, int mod
 }
 
 void DeviceContext::OffsetClip(QPointF logicalOffset) {
-    if (!state_.clip) return;
+    if (!state_.clip.IsSet()) return;
     const QTransform t = LogicalToOutput();
     // Only noted: records that move the clip back and forth cost nothing until a drawing
     // needs it where it ends.
-    state_.clipShift += t.map(logicalOffset) - t.map(QPointF(0, 0));
-    state_.clipGeneration = ++clipGenerations_;
+    state_.clip.Offset(t.map(logicalOffset) - t.map(QPointF(0, 0)), clipGenerations_);
 }
 
 }  // namespace metafile

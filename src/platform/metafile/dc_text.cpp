@@ -68,17 +68,12 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
           reach <= kMaxTextReach && std::isfinite(run.angle)))
         return;
     if (rect && (options & ETO_CLIPPED)) {
-        const std::optional<QPainterPath> saved = state_.clip;
-        const QPointF savedShift = state_.clipShift;
-        const uint64_t savedGeneration = state_.clipGeneration;
+        const ScopedClip narrowed(state_.clip);
         QPainterPath box;
         box.addPolygon(QPolygonF(rect->normalized()));
         box.closeSubpath();
         CombineClip(t.map(box), RGN_AND);
         Draw().DrawText(run);
-        state_.clip = saved;
-        state_.clipShift = savedShift;
-        state_.clipGeneration = savedGeneration;
         return;
     }
     Draw().DrawText(run);

@@ -87,10 +87,97 @@ void DeviceContext::Spend(uint64_t units) {
     work_ += units;
 }
 
+void DeviceContext::ChargeImage(QSize size) {
+    Spend(uint64_t(size.width()) * uint64_t(size.height()) / kDecodedPixelsPerUnit);
+}
+
 void DeviceContext::Charge(const QPainterPath& output) {
     const QRectF covered = output.controlPointRect().intersected(outputBounds_);
     Spend(SaturatingCast<uint64_t>(1.0 + output.elementCount() +
                                    covered.width() * covered.height() / kAreaPerUnit));
+}
+
+// ---- Modes, colours and mapping ----
+
+void DeviceContext::SetMapMode(uint32_t mode) {
+    if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) state_.mapMode = int(mode);
+}
+
+void DeviceContext::SetBkMode(uint32_t mode) {
+    state_.bkMode = mode == OPAQUE ? OPAQUE : TRANSPARENT;
+}
+
+void DeviceContext::SetGraphicsMode(uint32_t mode) {
+    state_.graphicsMode = mode == GM_COMPATIBLE ? GM_COMPATIBLE : GM_ADVANCED;
+}
+
+void DeviceContext::SetPolyFillMode(uint32_t mode) {
+    state_.fillMode = mode == WINDING ? WINDING : ALTERNATE;
+}
+
+void DeviceContext::SetRop2(uint32_t rop2) {
+    state_.rop2 = rop2 >= R2_BLACK && rop2 <= R2_WHITE ? int(rop2) : R2_COPYPEN;
+}
+
+void DeviceContext::SetTextAlign(uint32_t align) {
+    state_.textAlign = align;
+}
+
+void DeviceContext::SetTextColor(QColor color) {
+    state_.textColor = color;
+}
+
+void DeviceContext::SetBkColor(QColor color) {
+    state_.bkColor = color;
+}
+
+void DeviceContext::SetArcDirection(bool clockwise) {
+    state_.clockwiseArcs = clockwise;
+}
+
+void DeviceContext::SetMiterLimit(double limit) {
+    if (std::isfinite(limit) && limit >= 1 && limit < 1e4) state_.miterLimit = limit;
+}
+
+void DeviceContext::SetWindowOrg(QPointF origin) {
+    state_.windowOrg = origin;
+}
+
+void DeviceContext::SetWindowExt(QSizeF extent) {
+    state_.windowExt = extent;
+}
+
+void DeviceContext::SetViewportOrg(QPointF origin) {
+    state_.viewportOrg = origin;
+}
+
+void DeviceContext::SetViewportExt(QSizeF extent) {
+    state_.viewportExt = extent;
+}
+
+namespace {
+
+void ScaleExtent(QSizeF& extent, double xNum, double xDen, double yNum, double yDen) {
+    if (xDen == 0 || yDen == 0) return;
+    extent = QSizeF(extent.width() * xNum / xDen, extent.height() * yNum / yDen);
+}
+
+}  // namespace
+
+void DeviceContext::ScaleWindowExt(double xNum, double xDen, double yNum, double yDen) {
+    ScaleExtent(state_.windowExt, xNum, xDen, yNum, yDen);
+}
+
+void DeviceContext::ScaleViewportExt(double xNum, double xDen, double yNum, double yDen) {
+    ScaleExtent(state_.viewportExt, xNum, xDen, yNum, yDen);
+}
+
+void DeviceContext::SetWorldTransform(const QTransform& world) {
+    state_.world = world;
+}
+
+void DeviceContext::SelectPalette(std::shared_ptr<std::vector<QRgb>> colors) {
+    state_.palette = std::move(colors);
 }
 
 // ---- Saved states and selected objects ----
@@ -128,7 +215,7 @@ bool DeviceContext::SelectStock(uint32_t number) {
     const GdiObject stock = MakeStockObject(number);
     if (std::holds_alternative<std::monostate>(stock)) return false;
     if (const auto* palette = std::get_if<LogPalette>(&stock))
-        state_.palette = palette->colors;
+        SelectPalette(palette->colors);
     else
         SelectObject(stock);
     return true;

@@ -3,12 +3,13 @@
 // operations they ask for, in the file's logical coordinates. It turns them into the calls of
 // a MetafileCanvas in output pixels.
 //
-// This file and device_context.cpp hold the core: the state, construction and mapping, saved
-// states, selecting objects and the work budget. Each family of operations is defined in a
-// file of its own: dc_drawing.cpp (lines, shapes, regions painted), dc_paths.cpp,
-// dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, pattern blits, gradients). The
-// objects are in gdi_objects.h, pen and brush translation in pen_brush.h and the raster
-// operations in raster_ops.h.
+// This file and device_context.cpp hold the core: the state and its checked setters,
+// construction and mapping, saved states, selecting objects and the work budget. Each family of
+// operations is defined in a file of its own: dc_drawing.cpp (lines, shapes, regions painted),
+// dc_paths.cpp, dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, masks, blending,
+// pattern blits, gradients). The clip of a state is a ClipRegion (clip_region.h), the objects
+// are in gdi_objects.h, pen and brush translation in pen_brush.h and the raster operations in
+// raster_ops.h.
 #pragma once
 
 #include <QPainterPath>
@@ -20,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/metafile/clip_region.h"
 #include "platform/metafile/gdi_objects.h"
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/metafile/raster_ops.h"
@@ -42,6 +44,8 @@ inline constexpr int kMaxFrameRegionRects = 1024;
 // few million at most.
 inline constexpr uint64_t kMaxWork = 256'000'000;
 inline constexpr double kAreaPerUnit = 64;
+// Pixels of a decoded bitmap per work unit: decoding costs about what painting the same area does.
+inline constexpr uint64_t kDecodedPixelsPerUnit = 64;
 // Output pixels from the origin beyond which text is not drawn: a 1/64-pixel fixed-point
 // position of text stays far inside 32 bits, and no picture places text millions of pixels out.
 inline constexpr double kMaxTextReach = 1 << 22;
@@ -94,17 +98,15 @@ struct DcState {
     int rop2 = R2_COPYPEN;
     double miterLimit = 10;
     bool clockwiseArcs = false;
-    QPointF current;                   // logical
-    std::optional<QPainterPath> clip;  // output pixels
-    QPointF clipShift;                 // moves of `clip` not made yet, output pixels: made when it is needed
-    // Names `clip`: 0 for none, a fresh number for every new shape, so a restored state whose
-    // clip is the one the canvas holds is known without comparing shapes.
-    uint64_t clipGeneration = 0;
+    QPointF current;  // logical
+    ClipRegion clip;
     // The selected logical palette; none selects the default one.
     std::shared_ptr<std::vector<QRgb>> palette;
 };
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
+
+struct DibMask;
 
 class DeviceContext {
 public:
@@ -114,9 +116,12 @@ public:
     DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToOutput, QSizeF pixelsPerMm,
                   const QRectF& outputBounds);
 
-    DcState& State() { return state_; }
+    // The state as it stands; it changes only through the calls below.
+    const DcState& State() const { return state_; }
     // Adds to the work done so far; throws EInvalidGraphic past kMaxWork.
     void Spend(uint64_t units);
+    // Spends what decoding a bitmap of `size` cost: a unit per kDecodedPixelsPerUnit pixels.
+    void ChargeImage(QSize size);
     ObjectTable& Objects() { return objects_; }
 
     // Coordinates.
@@ -126,7 +131,30 @@ public:
     double ScaleX() const;
     double ScaleY() const;
 
-    // State.
+    // Modes, colours and mapping. Each mode is checked here, where it is set; a value a mode does
+    // not know is stored as the drawing has always read it.
+    void SetMapMode(uint32_t mode);       // MM_TEXT … MM_ANISOTROPIC; any other leaves the mode
+    void SetBkMode(uint32_t mode);        // OPAQUE; any other is TRANSPARENT
+    void SetGraphicsMode(uint32_t mode);  // GM_COMPATIBLE; any other is GM_ADVANCED
+    void SetPolyFillMode(uint32_t mode);  // WINDING; any other is ALTERNATE
+    void SetRop2(uint32_t rop2);          // R2_BLACK … R2_WHITE; any other is R2_COPYPEN
+    void SetTextAlign(uint32_t align);    // TA_* bits
+    void SetTextColor(QColor color);
+    void SetBkColor(QColor color);
+    void SetArcDirection(bool clockwise);
+    void SetMiterLimit(double limit);  // from 1 up to 10^4; any other leaves the limit
+    void SetWindowOrg(QPointF origin);
+    void SetWindowExt(QSizeF extent);
+    void SetViewportOrg(QPointF origin);
+    void SetViewportExt(QSizeF extent);
+    // Each extent times its numerator over its denominator; a zero denominator leaves both.
+    void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
+    void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
+    void SetWorldTransform(const QTransform& world);
+    // The selected logical palette's colours, shared with its object; none selects the default.
+    void SelectPalette(std::shared_ptr<std::vector<QRgb>> colors);
+
+    // Saved states and selected objects.
     void Save();
     // Negative: that many levels back; positive: the absolute level. False when it does not exist.
     bool Restore(int level);
@@ -190,6 +218,19 @@ public:
     // A bitmap blit under a ternary raster operation: one that does not read its source is a
     // pattern blit.
     void Blit(const QImage& image, const QRectF& source, const QRectF& box, uint32_t rop);
+    // A blit through a mask repeated from `maskAt` of the source (MaskBlt): where the mask is set
+    // the `fore` operation applies, where it is clear the `back` one.
+    void MaskedImage(const QImage& image, const QRectF& source, const QRectF& box, const DibMask& mask,
+                     QPoint maskAt, RasterOp fore, RasterOp back);
+    // The image into a parallelogram only where the mask is set (PlgBlt).
+    void MaskedImage(const QImage& image, const QRectF& source, const QPolygonF& corners, const DibMask& mask,
+                     QPoint maskAt);
+    // The image composed "source over" (AlphaBlend): its own alpha when `sourceAlpha`, else
+    // opaque, scaled by `constantAlpha` (0..255).
+    void AlphaBlend(QImage image, const QRectF& source, const QRectF& box, int constantAlpha,
+                    bool sourceAlpha);
+    // The image without its pixels of the colour `key` (TransparentBlt).
+    void TransparentImage(QImage image, const QRectF& source, const QRectF& box, QRgb key);
     void GradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
     // A triangle shaded linearly between the colours of its three corners.
     void GradientTriangle(const QPolygonF& triangle, const std::array<QColor, 3>& colors);
@@ -229,8 +270,6 @@ private:
     // Clipping.
     // Takes `clip` as the state's new clip; the canvas gets it before the next drawing.
     void SetClipShape(std::optional<QPainterPath> clip);
-    // The state's clip, moved by its pending shift.
-    std::optional<QPainterPath> Clip() const;
     // The canvas, after handing it the state's clip when that is not the one it holds.
     MetafileCanvas& Draw();
     void CombineClip(const QPainterPath& shape, int mode);
@@ -247,8 +286,8 @@ private:
     bool widened_ = false;
     QPainterPath path_;  // output pixels
     uint64_t work_ = 0;
-    uint64_t clipGenerations_ = 0;  // the last number given to a clip
-    uint64_t canvasClip_ = 0;       // the generation of the clip the canvas holds
+    ClipGenerations clipGenerations_;
+    uint64_t canvasClip_ = 0;  // the generation of the clip the canvas holds
 };
 
 }  // namespace metafile

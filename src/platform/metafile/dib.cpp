@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "platform/failures/failures.h"
 #include "platform/formats/bmp_dib.h"
@@ -20,10 +22,6 @@ struct MetafileDibPolicy {
     // The player stops at a failing record and keeps what was drawn: a damaged bitmap draws
     // nothing and the metafile still loads.
     const char* notValid = kMetafileNotValid;
-    // Producers store only the colours the pixels use, fewer than the header states: the table
-    // is read as far as its bytes go and the missing entries are black, where a .bmp file whose
-    // table is cut short, or whose pixels point past it, is refused.
-    bool shortColorTables = true;
     // DIB_PAL_COLORS: the table holds 16-bit indices into the palette selected into the device
     // context; an index past the palette's end gives black.
     size_t paletteIndexBytes = 2;
@@ -74,10 +72,7 @@ Info ReadInfo(ByteReader& in) {
     });
 }
 
-// Entries the table states, and the bytes each takes.
-uint64_t StatedEntries(const dib::InfoHeader& h) {
-    return dib::StatedColorEntries(h);
-}
+// The bytes each entry of the colour table takes.
 size_t EntryBytes(const dib::InfoHeader& h, bool paletteIndices) {
     return paletteIndices ? kPolicy.paletteIndexBytes : h.core ? 3 : 4;
 }
@@ -85,10 +80,11 @@ size_t EntryBytes(const dib::InfoHeader& h, bool paletteIndices) {
 dib::ColorTable ReadTable(ByteReader& in, const dib::InfoHeader& h, bool paletteIndices,
                           std::span<const QRgb> palette) {
     if (h.bitCount > 8) return {};
-    const size_t entryBytes = EntryBytes(h, paletteIndices);
-    const uint64_t present = kPolicy.shortColorTables
-                                 ? std::min<uint64_t>(StatedEntries(h), in.Remaining() / entryBytes)
-                                 : StatedEntries(h);
+    // Producers store only the colours the pixels use, fewer than the header states: the table
+    // is read as far as its bytes go and the missing entries are black, where a .bmp file whose
+    // table is cut short, or whose pixels point past it, is refused.
+    const uint64_t present =
+        std::min<uint64_t>(dib::StatedColorEntries(h), in.Remaining() / EntryBytes(h, paletteIndices));
     if (!paletteIndices) return dib::ReadColorTable(in, h, present);
     dib::ColorTable table;
     const uint64_t kept = std::min<uint64_t>(present, uint64_t{1} << h.bitCount);
@@ -124,6 +120,24 @@ void FillWithFirstEntry(QImage& image, const dib::ColorTable& table) {
     image.fill(qRgb(c.r, c.g, c.b));
 }
 
+// A copy of the BITMAPINFO of a one-bit DIB whose two table entries are black (entry 0) and
+// white (entry 1), so that its decoded pixels tell its bits apart; none when `info` is no
+// one-bit DIB with both entries stored.
+std::optional<std::vector<uint8_t>> WithBlackAndWhiteTable(std::span<const uint8_t> info) {
+    if (info.size() < 16) return std::nullopt;
+    ByteReader h(info);
+    const uint32_t headerSize = h.U32();
+    const bool core = headerSize == 12;
+    h.Seek(core ? 10 : 14);
+    const size_t entry = core ? 3 : 4;
+    if (headerSize < 12 || h.U16() != 1) return std::nullopt;
+    if (headerSize > info.size() || info.size() - headerSize < 2 * entry) return std::nullopt;
+    std::vector<uint8_t> plain(info.begin(), info.end());
+    std::fill_n(plain.begin() + ptrdiff_t(headerSize), entry, uint8_t(0));
+    std::fill_n(plain.begin() + ptrdiff_t(headerSize + entry), 3, uint8_t(0xFF));
+    return plain;
+}
+
 }  // namespace
 
 size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
@@ -131,9 +145,9 @@ size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices) {
     const Info info = ReadInfo(in);
     const dib::InfoHeader& h = info.header;
     if (IsStream(h)) return in.Position();
-    const uint64_t size = in.Position() + StatedEntries(h) * EntryBytes(h, paletteIndices);
+    const uint64_t size = in.Position() + dib::StatedColorEntries(h) * EntryBytes(h, paletteIndices);
     if (!IsRunLength(h)) {
-        // A short colour table (see the policy) shows as bytes missing before the rows: the
+        // A short colour table (see ReadTable) shows as bytes missing before the rows: the
         // rows are the last bytes, and the table is whatever lies between.
         const uint64_t image = dib::StoredRowBytes(h) * uint64_t(dib::AbsoluteHeight(h));
         if (size > packed.size() && image <= packed.size() - in.Position())
@@ -182,6 +196,62 @@ QImage DecodeDib(std::span<const uint8_t> infoBytes, std::span<const uint8_t> bi
     });
     if (alpha) ClampToAlpha(image);
     return image;
+}
+
+QImage DecodeDibScans(std::span<const uint8_t> info, std::span<const uint8_t> bits, uint32_t scans,
+                      bool paletteIndices, std::span<const QRgb> palette) {
+    std::vector<uint8_t> cut(info.begin(), info.end());
+    if (cut.size() >= 12) {
+        ByteReader h(cut);
+        if (h.U32() >= 40) {
+            h.Seek(8);
+            const int32_t height = h.S32();
+            const int64_t lines = std::min<int64_t>(scans, height < 0 ? -int64_t(height) : height);
+            const auto stored = uint32_t(int32_t(height < 0 ? -lines : lines));
+            for (size_t i = 0; i < 4; ++i) cut[8 + i] = uint8_t(stored >> (8 * i));
+        }
+    }
+    return DecodeDib(cut, bits, paletteIndices, false, palette);
+}
+
+bool IsBottomUp(std::span<const uint8_t> info) {
+    ByteReader h(info);
+    if (h.U32() < 40) return true;
+    h.Seek(8);
+    return h.S32() > 0;
+}
+
+DibMask DecodeMask(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    const std::optional<std::vector<uint8_t>> plain = WithBlackAndWhiteTable(info);
+    const QImage image = plain ? DecodeDib(*plain, bits) : DecodeDib(info, bits);
+    DibMask mask{image.size(), std::vector<bool>(size_t(image.width()) * size_t(image.height()))};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            mask.bits[size_t(y) * size_t(image.width()) + size_t(x)] = qGray(row[x]) >= 128;
+    }
+    return mask;
+}
+
+QImage DecodeMonochrome(std::span<const uint8_t> info, std::span<const uint8_t> bits, QColor clear,
+                        QColor set) {
+    const std::optional<std::vector<uint8_t>> plain = WithBlackAndWhiteTable(info);
+    if (!plain) return {};
+    QImage image = DecodeDib(*plain, bits).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] = (row[x] & 0xFFFFFF) ? set.rgb() : clear.rgb();
+    }
+    return image;
+}
+
+QImage InTwoColors(const QImage& image, QColor dark, QColor light) {
+    QImage two = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < two.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(two.scanLine(y));
+        for (int x = 0; x < two.width(); ++x) row[x] = qGray(row[x]) >= 128 ? light.rgb() : dark.rgb();
+    }
+    return two;
 }
 
 }  // namespace metafile

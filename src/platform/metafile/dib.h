@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace metafile {
 
@@ -30,5 +32,34 @@ QImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, b
 // The bytes that the BITMAPINFO at the start of a packed DIB (header, masks, colour table)
 // takes, so that the bits can be found after it. Throws EReadError past the end.
 size_t DibInfoSize(std::span<const uint8_t> packed, bool paletteIndices = false);
+
+// Decodes only the rows `scans` of a DIB whose bits hold just those lines (SetDIBitsToDevice):
+// the header's height is cut to them, keeping its sign, before decoding.
+QImage DecodeDibScans(std::span<const uint8_t> info, std::span<const uint8_t> bits, uint32_t scans,
+                      bool paletteIndices, std::span<const QRgb> palette);
+
+// Whether the DIB's rows are stored bottom-up: a positive height in an information header (a
+// core header's rows always are). `info` must have been decoded.
+bool IsBottomUp(std::span<const uint8_t> info);
+
+// A mask as set and clear bits, row by row: where the DIB is light (a one-bit DIB's set bits,
+// whatever colours its table names).
+struct DibMask {
+    QSize size;
+    std::vector<bool> bits;
+
+    bool At(int x, int y) const { return bits[size_t(y) * size_t(size.width()) + size_t(x)]; }
+};
+DibMask DecodeMask(std::span<const uint8_t> info, std::span<const uint8_t> bits);
+
+// A one-bit DIB drawn in two colours, whatever colours its table names: a clear bit in `clear`
+// and a set one in `set` (of a PNG or JPEG stream, black pixels in `clear` and the others in `set`) (a
+// monochrome pattern brush takes the text and background colours). A null image when the DIB is not one bit
+// deep with both table entries stored.
+QImage DecodeMonochrome(std::span<const uint8_t> info, std::span<const uint8_t> bits, QColor clear,
+                        QColor set);
+
+// The image in two colours: its dark pixels (grey below half) in `dark`, the others in `light`.
+QImage InTwoColors(const QImage& image, QColor dark, QColor light);
 
 }  // namespace metafile

@@ -1,6 +1,6 @@
 // EMF handlers: bitmap blits and stretches, DIBs to the device, gradient fills. [MS-EMF]
 // 2.3.1 bitmap records; EMR_GRADIENTFILL is a drawing record (2.3.5).
-#include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -29,90 +29,20 @@ enum : uint32_t {
 
 // The bitmap of a record, its colour table read as colours or as indices into the selected
 // palette (DIB_PAL_COLORS).
-QImage ReadDib(const EmfRecord& rec, EmfContext& c, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
+QImage ReadDib(const EmfRecord& rec, PlayContext& c, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
                uint32_t cbBits, uint32_t usage, bool keepAlpha = false) {
     QImage image = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1, keepAlpha,
                              c.dc.Palette());
-    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    c.dc.ChargeImage(image.size());
     return image;
 }
 
-// A monochrome mask as set (true) and clear bits: its two table entries are replaced by black
-// and white before decoding, so whatever colours it names, a set bit comes out white.
-std::vector<bool> ReadMask(const EmfRecord& rec, EmfContext& c, uint32_t offBmi, uint32_t cbBmi,
-                           uint32_t offBits, uint32_t cbBits, QSize& size) {
-    const auto range = rec.Range(offBmi, cbBmi);
-    std::vector<uint8_t> info(range.begin(), range.end());
-    ByteReader h(info);
-    const uint32_t headerSize = h.U32();
-    const bool core = headerSize == 12;
-    h.Seek(core ? 10 : 14);
-    if (h.U16() == 1 && (core || headerSize >= 40)) {
-        const size_t entry = core ? 3 : 4;
-        if (info.size() >= headerSize + 2 * entry) {
-            std::fill_n(info.begin() + ptrdiff_t(headerSize), entry, uint8_t(0));
-            std::fill_n(info.begin() + ptrdiff_t(headerSize + entry), 3, uint8_t(0xFF));
-        }
-    }
-    const QImage mask = DecodeDib(info, rec.Range(offBits, cbBits));
-    c.Spend(uint64_t(mask.width()) * uint64_t(mask.height()) / 64);
-    size = mask.size();
-    std::vector<bool> bits(size_t(mask.width()) * size_t(mask.height()));
-    for (int y = 0; y < mask.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < mask.width(); ++x)
-            bits[size_t(y) * size_t(mask.width()) + size_t(x)] = qGray(row[x]) >= 128;
-    }
-    return bits;
-}
-
-// One raster operation applied only where the mask has `want`: the source pixels of those
-// places, with the others made to leave the destination as it is. Operations that read the
-// destination get the value that changes nothing under them (black for XOR and OR, white for
-// AND); the others are computed here and drawn over the destination with the rest transparent.
-struct MaskedPart {
-    QImage image;
-    RasterOp op = RasterOp::Copy;
-};
-MaskedPart MaskPart(const QImage& source, const std::vector<bool>& mask, QSize maskSize, QPoint maskAt,
-                    QPoint sourceAt, bool want, RasterOp op) {
-    MaskedPart part;
-    if (op == RasterOp::Nop || maskSize.isEmpty()) return part;
-    const bool readsDest =
-        op == RasterOp::Xor || op == RasterOp::Or || op == RasterOp::And || op == RasterOp::NotDest;
-    const QRgb neutral = op == RasterOp::And ? 0xFFFFFFFF : 0xFF000000;
-    part.image = QImage(source.size(), readsDest ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    part.op = readsDest ? (op == RasterOp::NotDest ? RasterOp::Xor : op) : RasterOp::Copy;
-    const QImage src = source.convertToFormat(QImage::Format_RGB32);
-    // The mask repeats when it is smaller than the source rectangle.
-    auto wrap = [](int64_t v, int n) { return int(((v % n) + n) % n); };
-    for (int y = 0; y < src.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(part.image.scanLine(y));
-        const int my = wrap(int64_t(y) - sourceAt.y() + maskAt.y(), maskSize.height());
-        for (int x = 0; x < src.width(); ++x) {
-            const int mx = wrap(int64_t(x) - sourceAt.x() + maskAt.x(), maskSize.width());
-            if (mask[size_t(my) * size_t(maskSize.width()) + size_t(mx)] != want) {
-                out[x] = readsDest ? neutral : 0;
-                continue;
-            }
-            switch (op) {
-                case RasterOp::NotCopy:
-                    out[x] = ~in[x] | 0xFF000000;
-                    break;
-                case RasterOp::Black:
-                    out[x] = 0xFF000000;
-                    break;
-                case RasterOp::White:
-                case RasterOp::NotDest:
-                    out[x] = 0xFFFFFFFF;
-                    break;
-                default:
-                    out[x] = in[x] | 0xFF000000;
-            }
-        }
-    }
-    return part;
+// A mask's bits: set where its one-bit DIB has a set bit (dib.h).
+DibMask ReadMask(const EmfRecord& rec, PlayContext& c, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
+                 uint32_t cbBits) {
+    DibMask mask = DecodeMask(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits));
+    c.dc.ChargeImage(mask.size);
+    return mask;
 }
 
 // Where a record's bitmap lies in it.
@@ -125,7 +55,7 @@ struct DibRef {
 // operation indexes as MAKEROP4 does: the foreground's in bits 16..23 (where a ternary code
 // keeps it), the background's in bits 24..31. Without a mask the foreground one applies
 // everywhere.
-void MaskBlit(const EmfRecord& rec, EmfContext& c, ByteReader& r, const QRectF& box, const QRectF& source,
+void MaskBlit(const EmfRecord& rec, PlayContext& c, ByteReader& r, const QRectF& box, const QRectF& source,
               uint32_t rop4, const DibRef& dib) {
     const int32_t xMask = r.S32(), yMask = r.S32();
     r.U32();  // the mask's colour usage: it is read as bits
@@ -141,13 +71,8 @@ void MaskBlit(const EmfRecord& rec, EmfContext& c, ByteReader& r, const QRectF& 
         c.dc.Image(image, source, box, fore);
         return;
     }
-    QSize maskSize;
-    const auto mask = ReadMask(rec, c, offBmiMask, cbBmiMask, offBitsMask, cbBitsMask, maskSize);
-    const QPoint maskAt(xMask, yMask), sourceAt(int(source.x()), int(source.y()));
-    for (const bool set : {false, true}) {
-        const MaskedPart part = MaskPart(image, mask, maskSize, maskAt, sourceAt, set, set ? fore : back);
-        if (!part.image.isNull()) c.dc.Image(part.image, source, box, part.op);
-    }
+    const DibMask mask = ReadMask(rec, c, offBmiMask, cbBmiMask, offBitsMask, cbBitsMask);
+    c.dc.MaskedImage(image, source, box, mask, QPoint(xMask, yMask), fore, back);
 }
 
 // BITBLT and STRETCHBLT give the source rectangle in the source's logical units: the system's
@@ -167,7 +92,7 @@ QRectF ThroughSourceTransform(const std::array<float, 6>& xform, const QRectF& s
 // raster operation, source x, y, source transform, background, colour usage, the bitmap's
 // info and bits as offset and size; the stretching ones add the source cx, cy. MASKBLT adds a
 // mask instead: its x, y, usage, info and bits.
-void Blit(const EmfRecord& rec, EmfContext& c) {
+void Blit(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const double x = r.S32(), y = r.S32(), cx = r.S32(), cy = r.S32();
@@ -205,35 +130,18 @@ void Blit(const EmfRecord& rec, EmfContext& c) {
         return;
     }
     if (rec.type == EMR_ALPHABLEND) {
-        // The constant alpha scales the whole bitmap; composed with "source over".
-        const int constant = int((rop >> 16) & 0xFF);
-        if (!alpha) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (constant < 255) {
-            QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
-            faded.fill(Qt::transparent);
-            QPainter p(&faded);
-            p.setOpacity(constant / 255.0);
-            p.drawImage(0, 0, image);
-            p.end();
-            image = faded;
-        }
+        c.dc.AlphaBlend(image, source, box, int((rop >> 16) & 0xFF), alpha);  // the constant alpha
     } else {
-        // Pixels of the transparent colour are left out.
+        // The colour whose pixels are left out.
         const QRgb key = qRgb(int(rop & 0xFF), int((rop >> 8) & 0xFF), int((rop >> 16) & 0xFF));
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        for (int row = 0; row < image.height(); ++row) {
-            auto* p = reinterpret_cast<QRgb*>(image.scanLine(row));
-            for (int col = 0; col < image.width(); ++col)
-                if ((p[col] & 0xFFFFFF) == (key & 0xFFFFFF)) p[col] = 0;
-        }
+        c.dc.TransparentImage(image, source, box, key);
     }
-    c.dc.Image(image, source, box, RasterOp::Copy);
 }
 
 // PLGBLT: bounds, the three target corners, source x, y, cx, cy, source transform,
 // background, usage, the bitmap's info and bits, then the mask's x, y, usage, info and bits.
 // Where the mask is clear the destination stays.
-void PlgBlt(const EmfRecord& rec, EmfContext& c) {
+void PlgBlt(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     QPolygonF corners;
@@ -247,20 +155,19 @@ void PlgBlt(const EmfRecord& rec, EmfContext& c) {
     r.U32();  // the mask's colour usage: it is read as bits
     const uint32_t offBmiMask = r.U32(), cbBmiMask = r.U32(), offBitsMask = r.U32(), cbBitsMask = r.U32();
     if (cbBmi == 0) return;
-    QImage image = ReadDib(rec, c, offBmi, cbBmi, offBits, cbBits, usage);
+    const QImage image = ReadDib(rec, c, offBmi, cbBmi, offBits, cbBits, usage);
+    const QRectF source(xSrc, ySrc, cxSrc, cySrc);
     if (cbBmiMask > 0) {
-        QSize maskSize;
-        const auto mask = ReadMask(rec, c, offBmiMask, cbBmiMask, offBitsMask, cbBitsMask, maskSize);
-        image = MaskPart(image, mask, maskSize, QPoint(xMask, yMask), QPoint(int(xSrc), int(ySrc)), true,
-                         RasterOp::Copy)
-                    .image;
+        const DibMask mask = ReadMask(rec, c, offBmiMask, cbBmiMask, offBitsMask, cbBitsMask);
+        c.dc.MaskedImage(image, source, corners, mask, QPoint(xMask, yMask));
+        return;
     }
-    c.dc.Image(image, QRectF(xSrc, ySrc, cxSrc, cySrc), corners, RasterOp::Copy);
+    c.dc.Image(image, source, corners, RasterOp::Copy);
 }
 
 // STRETCHDIBITS: bounds, destination x, y, source x, y, cx, cy, info and bits, usage, raster
 // operation, destination cx, cy. The source's y counts from the bottom of a bottom-up DIB.
-void StretchDIBits(const EmfRecord& rec, EmfContext& c) {
+void StretchDIBits(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const double x = r.S32(), y = r.S32(), xSrc = r.S32(), ySrc = r.S32();
@@ -269,24 +176,14 @@ void StretchDIBits(const EmfRecord& rec, EmfContext& c) {
     const uint32_t usage = r.U32();
     const uint32_t rop = r.U32();
     const double cx = r.S32(), cy = r.S32();
-    const auto info = rec.Range(offBmi, cbBmi);
-    const QImage image = DecodeDib(info, rec.Range(offBits, cbBits), usage == 1, false, c.dc.Palette());
-    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
-    // Rows are stored bottom-up unless the height is negative (never in the 12-byte header).
-    ByteReader h(info);
-    bool bottomUp = true;
-    if (h.U32() >= 40) {
-        h.Seek(8);
-        bottomUp = h.S32() > 0;
-    }
-    const double top = bottomUp ? image.height() - ySrc - cySrc : ySrc;
+    const QImage image = ReadDib(rec, c, offBmi, cbBmi, offBits, cbBits, usage);
+    const double top = IsBottomUp(rec.Range(offBmi, cbBmi)) ? image.height() - ySrc - cySrc : ySrc;
     c.dc.Blit(image, QRectF(xSrc, top, cxSrc, cySrc), QRectF(x, y, cx, cy), rop);
 }
 
 // SETDIBITSTODEVICE: bounds, destination x, y, source x, y, cx, cy, info and bits, usage,
-// first scan line and number of scan lines. The bits hold only those lines, so the header's
-// height is cut to them before decoding.
-void SetDIBitsToDevice(const EmfRecord& rec, EmfContext& c) {
+// first scan line and number of scan lines. The bits hold only those lines.
+void SetDIBitsToDevice(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const double x = r.S32(), y = r.S32(), xSrc = r.S32(), ySrc = r.S32();
@@ -295,27 +192,16 @@ void SetDIBitsToDevice(const EmfRecord& rec, EmfContext& c) {
     const uint32_t usage = r.U32();
     r.U32();  // first scan
     const uint32_t scans = r.U32();
-    auto infoRange = rec.Range(offBmi, cbBmi);
-    std::vector<uint8_t> info(infoRange.begin(), infoRange.end());
-    if (info.size() >= 12) {
-        ByteReader h(info);
-        if (h.U32() >= 40) {
-            h.Seek(8);
-            const int32_t height = h.S32();
-            const int64_t lines = std::min<int64_t>(scans, height < 0 ? -int64_t(height) : height);
-            const int32_t cut = int32_t(height < 0 ? -lines : lines);
-            for (int i = 0; i < 4; ++i) info[8 + size_t(i)] = uint8_t(uint32_t(cut) >> (8 * i));
-        }
-    }
-    const QImage image = DecodeDib(info, rec.Range(offBits, cbBits), usage == 1, false, c.dc.Palette());
-    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    const QImage image = DecodeDibScans(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), scans,
+                                        usage == 1, c.dc.Palette());
+    c.dc.ChargeImage(image.size());
     const double top = image.height() - ySrc - cy;
     c.dc.Image(image, QRectF(xSrc, top, cx, cy), QRectF(x, y, cx, cy), RasterOp::Copy);
 }
 
 // GRADIENTFILL: bounds, vertex count, shape count, mode; vertices of x, y and 16-bit red,
 // green, blue, alpha; then rectangles (two vertex indices) or triangles (three).
-void GradientFill(const EmfRecord& rec, EmfContext& c) {
+void GradientFill(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const uint32_t vertices = r.U32(), shapes = r.U32(), mode = r.U32();

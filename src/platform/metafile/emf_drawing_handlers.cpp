@@ -63,7 +63,7 @@ bool Small(uint32_t type) {
 }
 
 // POLY* records: bounds, count, points.
-QPolygonF ReadPoly(const EmfRecord& rec, EmfContext& c) {
+QPolygonF ReadPoly(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const uint32_t count = r.U32();
@@ -72,7 +72,7 @@ QPolygonF ReadPoly(const EmfRecord& rec, EmfContext& c) {
     return points;
 }
 
-void Poly(const EmfRecord& rec, EmfContext& c) {
+void Poly(const EmfRecord& rec, PlayContext& c) {
     const QPolygonF points = ReadPoly(rec, c);
     switch (Small(rec.type) ? rec.type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : rec.type) {
         case EMR_POLYBEZIER:
@@ -97,7 +97,7 @@ void Poly(const EmfRecord& rec, EmfContext& c) {
 
 // POLYPOLY* records: bounds, number of polygons, total points, the counts, then the points.
 // The counts must add up to the total, and the total must fit in the record.
-void PolyPoly(const EmfRecord& rec, EmfContext& c) {
+void PolyPoly(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const uint32_t polys = r.U32();
@@ -127,7 +127,7 @@ void PolyPoly(const EmfRecord& rec, EmfContext& c) {
 }
 
 // POLYDRAW: points and a type byte each (move, line, Bézier, with a close-figure bit).
-void PolyDraw(const EmfRecord& rec, EmfContext& c) {
+void PolyDraw(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const uint32_t count = r.U32();
@@ -148,7 +148,7 @@ void PolyDraw(const EmfRecord& rec, EmfContext& c) {
     }
 }
 
-void Arcs(const EmfRecord& rec, EmfContext& c) {
+void Arcs(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QRectF box = ReadRectL(r);
     const QPointF start = ReadPointL(r), end = ReadPointL(r);
@@ -160,11 +160,11 @@ void Arcs(const EmfRecord& rec, EmfContext& c) {
 }
 
 // Region records carry their shape in device units.
-QPainterPath DeviceRegion(const EmfContext& c, std::span<const uint8_t> data) {
+QPainterPath DeviceRegion(const PlayContext& c, std::span<const uint8_t> data) {
     return c.dc.DeviceToOutput().map(ReadRegionData(ByteReader(data)));
 }
 
-void FillRegion(const EmfRecord& rec, EmfContext& c) {
+void FillRegion(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     const uint32_t size = r.U32();
@@ -180,11 +180,9 @@ void FillRegion(const EmfRecord& rec, EmfContext& c) {
     if (rec.type == EMR_FILLRGN || rec.type == EMR_FRAMERGN) {
         const GdiObject* o = c.dc.Objects().Get(brushIndex);
         if (brushIndex & kStockObjectBit) {
-            // A stock brush: select it on a saved state to learn it, then come back.
-            c.dc.Save();
-            c.dc.SelectStock(brushIndex & ~kStockObjectBit);
-            brush = c.dc.State().brush;
-            c.dc.Restore(-1);
+            // A stock object that is no brush leaves the selected brush to paint.
+            const GdiObject stock = MakeStockObject(brushIndex & ~kStockObjectBit);
+            if (const auto* stockBrush = std::get_if<LogBrush>(&stock)) brush = *stockBrush;
         } else if (o && std::holds_alternative<LogBrush>(*o)) {
             brush = std::get<LogBrush>(*o);
         } else {
@@ -203,7 +201,7 @@ void FillRegion(const EmfRecord& rec, EmfContext& c) {
     }
 }
 
-void ExtSelectClipRegion(const EmfRecord& rec, EmfContext& c) {
+void ExtSelectClipRegion(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t size = r.U32();
     const int mode = int(r.U32());
@@ -214,40 +212,40 @@ void ExtSelectClipRegion(const EmfRecord& rec, EmfContext& c) {
     c.dc.SelectClip(DeviceRegion(c, rec.Range(r.Position(), size)), mode);
 }
 
-void SetPixelV(const EmfRecord& rec, EmfContext& c) {
+void SetPixelV(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF p = ReadPointL(r);
     c.dc.SetPixel(p, ReadColorRef(r));
 }
 
-void MoveToEx(const EmfRecord& rec, EmfContext& c) {
+void MoveToEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.MoveTo(ReadPointL(r));
 }
 
-void LineTo(const EmfRecord& rec, EmfContext& c) {
+void LineTo(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.LineTo(ReadPointL(r));
 }
 
-void Rectangle(const EmfRecord& rec, EmfContext& c) {
+void Rectangle(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.Rectangle(ReadRectL(r));
 }
 
-void Ellipse(const EmfRecord& rec, EmfContext& c) {
+void Ellipse(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.Ellipse(ReadRectL(r));
 }
 
-void RoundRect(const EmfRecord& rec, EmfContext& c) {
+void RoundRect(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QRectF box = ReadRectL(r);
     const double w = r.S32(), h = r.S32();
     c.dc.RoundRect(box, QSizeF(w, h));
 }
 
-void AngleArc(const EmfRecord& rec, EmfContext& c) {
+void AngleArc(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF centre = ReadPointL(r);
     const double radius = r.U32();
@@ -255,56 +253,56 @@ void AngleArc(const EmfRecord& rec, EmfContext& c) {
     c.dc.AngleArc(centre, radius, start, sweep);
 }
 
-void BeginPath(const EmfRecord& /*rec*/, EmfContext& c) {
+void BeginPath(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.BeginPath();
 }
 
-void EndPath(const EmfRecord& /*rec*/, EmfContext& c) {
+void EndPath(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.EndPath();
 }
 
-void AbortPath(const EmfRecord& /*rec*/, EmfContext& c) {
+void AbortPath(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.AbortPath();
 }
 
-void CloseFigure(const EmfRecord& /*rec*/, EmfContext& c) {
+void CloseFigure(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.CloseFigure();
 }
 
-void FillPath(const EmfRecord& /*rec*/, EmfContext& c) {
+void FillPath(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.FillPath();
 }
 
-void StrokePath(const EmfRecord& /*rec*/, EmfContext& c) {
+void StrokePath(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.StrokePath();
 }
 
-void StrokeAndFillPath(const EmfRecord& /*rec*/, EmfContext& c) {
+void StrokeAndFillPath(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.StrokeAndFillPath();
 }
 
-void SelectClipPath(const EmfRecord& rec, EmfContext& c) {
+void SelectClipPath(const EmfRecord& rec, PlayContext& c) {
     c.dc.SelectClipPath(int(rec.Params().U32()));
 }
 
 // Curves are drawn as curves anyway.
-void FlattenPath(const EmfRecord& /*rec*/, EmfContext& /*c*/) {}
+void FlattenPath(const EmfRecord& /*rec*/, PlayContext& /*c*/) {}
 
-void WidenPath(const EmfRecord& /*rec*/, EmfContext& c) {
+void WidenPath(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.WidenPath();
 }
 
-void IntersectClipRect(const EmfRecord& rec, EmfContext& c) {
+void IntersectClipRect(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.IntersectClip(ReadRectL(r));
 }
 
-void ExcludeClipRect(const EmfRecord& rec, EmfContext& c) {
+void ExcludeClipRect(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.ExcludeClip(ReadRectL(r));
 }
 
-void OffsetClipRgn(const EmfRecord& rec, EmfContext& c) {
+void OffsetClipRgn(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.OffsetClip(ReadPointL(r));
 }

@@ -35,32 +35,8 @@ enum : uint32_t {
 // them; Windows refuses a pen with more, so no picture drawn there uses them.
 constexpr uint32_t kMaxStyleEntries = 16;
 
-void Store(EmfContext& c, uint32_t index, GdiObject object) {
+void Store(PlayContext& c, uint32_t index, GdiObject object) {
     if (!c.dc.Objects().Put(index, std::move(object))) throw EInvalidGraphic(kMetafileNotValid);
-}
-
-// A one-bit DIB (its colour table holding colours) as a monochrome pattern: a bit of 0 takes
-// the text colour and a bit of 1 the background colour, whatever colours the table holds
-// (CreatePatternBrush). A null image for any other DIB.
-QImage MonochromePattern(std::span<const uint8_t> info, std::span<const uint8_t> bits, QColor text,
-                         QColor background) {
-    if (info.size() < 16) return {};
-    const uint32_t headerSize =
-        uint32_t(info[0]) | uint32_t(info[1]) << 8 | uint32_t(info[2]) << 16 | uint32_t(info[3]) << 24;
-    const bool core = headerSize == 12;
-    const size_t bitCountAt = core ? 10 : 14, entry = core ? 3 : 4;
-    if (headerSize < 12 || info[bitCountAt] != 1 || info[bitCountAt + 1] != 0) return {};
-    if (headerSize > info.size() || info.size() - headerSize < 2 * entry) return {};
-    // Black for 0 and white for 1 in place of the table, so the decoded pixels tell the bits.
-    std::vector<uint8_t> plain(info.begin(), info.end());
-    std::fill_n(plain.begin() + long(headerSize), entry, uint8_t(0));
-    std::fill_n(plain.begin() + long(headerSize + entry), 3, uint8_t(0xFF));
-    QImage image = DecodeDib(plain, bits).convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) row[x] = (row[x] & 0xFFFFFF) ? background.rgb() : text.rgb();
-    }
-    return image;
 }
 
 // A brush style and colour as CreateBrushIndirect and the extended pen's brush give them.
@@ -81,7 +57,7 @@ LogBrush MakeBrush(uint32_t style, QColor color, uint32_t hatch) {
     return b;
 }
 
-void SelectObject(const EmfRecord& rec, EmfContext& c) {
+void SelectObject(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     if (index & kStockObjectBit) {
@@ -91,7 +67,7 @@ void SelectObject(const EmfRecord& rec, EmfContext& c) {
     if (const GdiObject* o = c.dc.Objects().Get(index)) c.dc.SelectObject(*o);
 }
 
-void CreatePen(const EmfRecord& rec, EmfContext& c) {
+void CreatePen(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     LogPen pen;
@@ -106,7 +82,7 @@ void CreatePen(const EmfRecord& rec, EmfContext& c) {
 // EXTCREATEPEN: slot, the pattern bitmap of the pen's brush (info and bits as offset and
 // size), then a LOGPENEX: style, width, brush style, colour, hatch (for a DIB pattern: its
 // colour usage), dash entries.
-void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
+void ExtCreatePen(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
@@ -138,19 +114,19 @@ void ExtCreatePen(const EmfRecord& rec, EmfContext& c) {
             const bool indices = brushStyle != BS_PATTERN && hatch == 1;  // DIB_PAL_COLORS
             // BS_PATTERN: a monochrome bitmap is drawn in the text and background colours.
             if (brushStyle == BS_PATTERN)
-                pen.pattern = MonochromePattern(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits),
-                                                c.dc.State().textColor, c.dc.State().bkColor);
+                pen.pattern = DecodeMonochrome(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits),
+                                               c.dc.State().textColor, c.dc.State().bkColor);
             if (pen.pattern.isNull())
                 pen.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), indices, false,
                                         c.dc.Palette());
-            c.Spend(uint64_t(pen.pattern.width()) * uint64_t(pen.pattern.height()) / 64);
+            c.dc.ChargeImage(pen.pattern.size());
         } catch (const Exception&) {
         }
     }
     Store(c, index, pen);
 }
 
-void CreateBrush(const EmfRecord& rec, EmfContext& c) {
+void CreateBrush(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     const uint32_t style = r.U32();
@@ -161,7 +137,7 @@ void CreateBrush(const EmfRecord& rec, EmfContext& c) {
 
 // Pattern brushes carry a DIB: CREATEMONOBRUSH a one-bit one drawn in the text and background
 // colours, CREATEDIBPATTERNBRUSHPT any depth.
-void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
+void CreatePatternBrush(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     const uint32_t usage = r.U32();
@@ -172,21 +148,13 @@ void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
         const QColor text = c.dc.State().textColor, background = c.dc.State().bkColor;
         if (rec.type == EMR_CREATEMONOBRUSH && usage == 0)
             b.pattern =
-                MonochromePattern(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), text, background);
+                DecodeMonochrome(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), text, background);
         if (b.pattern.isNull()) {
             b.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), usage == 1, false,
                                   c.dc.Palette());
-            if (rec.type == EMR_CREATEMONOBRUSH) {
-                // Not a one-bit bitmap with colours: its light pixels take the background colour,
-                // its dark ones the text colour.
-                QImage mono = b.pattern.convertToFormat(QImage::Format_RGB32);
-                for (int y = 0; y < mono.height(); ++y) {
-                    auto* row = reinterpret_cast<QRgb*>(mono.scanLine(y));
-                    for (int x = 0; x < mono.width(); ++x)
-                        row[x] = qGray(row[x]) >= 128 ? background.rgb() : text.rgb();
-                }
-                b.pattern = mono;
-            }
+            // Not a one-bit bitmap with colours: its light pixels take the background colour,
+            // its dark ones the text colour.
+            if (rec.type == EMR_CREATEMONOBRUSH) b.pattern = InTwoColors(b.pattern, text, background);
         }
     } catch (const Exception&) {
         // A pattern we cannot read still takes its slot; it paints grey.
@@ -197,7 +165,7 @@ void CreatePatternBrush(const EmfRecord& rec, EmfContext& c) {
     Store(c, index, b);
 }
 
-void CreateFont(const EmfRecord& rec, EmfContext& c) {
+void CreateFont(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     LogFont f;
@@ -224,7 +192,7 @@ void CreateFont(const EmfRecord& rec, EmfContext& c) {
 }
 
 // CREATEPALETTE: slot, then a LOGPALETTE (version 0x300, entry count, the entries).
-void CreatePalette(const EmfRecord& rec, EmfContext& c) {
+void CreatePalette(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32();
     r.U16();
@@ -235,7 +203,7 @@ void CreatePalette(const EmfRecord& rec, EmfContext& c) {
 
 // SETPALETTEENTRIES: slot, first entry, count, the entries; entries past the palette's end
 // are left out, as the palette does not grow.
-void SetPaletteEntries(const EmfRecord& rec, EmfContext& c) {
+void SetPaletteEntries(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t index = r.U32(), first = r.U32(), count = r.U32();
     const std::vector<QRgb> colors = ReadPaletteEntries(r, count);
@@ -246,22 +214,22 @@ void SetPaletteEntries(const EmfRecord& rec, EmfContext& c) {
     for (uint32_t i = 0; i < count && uint64_t(first) + i < target.size(); ++i) target[first + i] = colors[i];
 }
 
-void SelectPalette(const EmfRecord& rec, EmfContext& c) {
+void SelectPalette(const EmfRecord& rec, PlayContext& c) {
     const uint32_t index = rec.Params().U32();
     if (index == (kStockObjectBit | DEFAULT_PALETTE)) {
-        c.dc.State().palette.reset();
+        c.dc.SelectPalette(nullptr);
         return;
     }
     const GdiObject* o = c.dc.Objects().Get(index);
-    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.State().palette = std::get<LogPalette>(*o).colors;
+    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.SelectPalette(std::get<LogPalette>(*o).colors);
 }
 
-void DeleteObject(const EmfRecord& rec, EmfContext& c) {
+void DeleteObject(const EmfRecord& rec, PlayContext& c) {
     c.dc.Objects().Delete(rec.Params().U32());
 }
 
 // Colour spaces only hold their slot.
-void CreateColorSpace(const EmfRecord& rec, EmfContext& c) {
+void CreateColorSpace(const EmfRecord& rec, PlayContext& c) {
     Store(c, rec.Params().U32(), OtherObject{});
 }
 

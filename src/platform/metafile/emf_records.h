@@ -1,15 +1,14 @@
 // The EMF record envelope and the handler table, shared by the handler families.
 #pragma once
 
-#include <QPolygonF>
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "platform/formats/byte_reader.h"
-#include "platform/metafile/device_context.h"
 #include "platform/metafile/metafile_info.h"
+#include "platform/metafile/play_context.h"
+#include "platform/metafile/record_fields.h"
 
 namespace metafile {
 
@@ -32,16 +31,7 @@ struct EmfRecord {
     }
 };
 
-// What the handlers share while one file plays.
-struct EmfContext {
-    DeviceContext& dc;
-    bool ended = false;  // EMR_EOF seen
-
-    // Charged to the device context's work budget.
-    void Spend(uint64_t units);
-};
-
-using EmfHandler = void (*)(const EmfRecord&, EmfContext&);
+using EmfHandler = void (*)(const EmfRecord&, PlayContext&);
 
 // Record types run 1 (EMR_HEADER) to 122 (EMR_CREATECOLORSPACEW).
 inline constexpr uint32_t kEmfRecordTypes = 123;
@@ -53,16 +43,6 @@ void AddEmfObjectHandlers(EmfHandlerTable& table);   // pens, brushes, fonts, pa
 void AddEmfDrawingHandlers(EmfHandlerTable& table);  // shapes, paths, clipping
 void AddEmfTextHandlers(EmfHandlerTable& table);
 void AddEmfBitmapHandlers(EmfHandlerTable& table);  // blits, DIBs, gradients
-
-// Shared readers of record fields.
-QRectF ReadRectL(ByteReader& r);
-QPointF ReadPointL(ByteReader& r);
-QColor ReadColorRef(ByteReader& r);
-// `count` points of 32-bit (or 16-bit when `small`) coordinates; the count is checked
-// against the bytes left before anything is reserved.
-QPolygonF ReadPoints(ByteReader& r, uint64_t count, bool small);
-// A RGNDATA block as a shape in device units.
-QPainterPath ReadRegionData(ByteReader r);
 
 bool PlayEnhanced(std::span<const uint8_t> bytes, const MetafileInfo& info, MetafileCanvas& canvas,
                   const QRectF& target, const QRectF& outputBounds);

@@ -55,108 +55,110 @@ QSizeF ReadSizeL(ByteReader& r) {
     return {w, h};
 }
 
-// Scales an extent by num/denom both ways; a zero denominator leaves it as it was.
-void ScaleExtent(const EmfRecord& rec, QSizeF& extent) {
+// SCALE*EXTEX: x numerator, x denominator, y numerator, y denominator.
+struct ExtentScale {
+    double xNum, xDen, yNum, yDen;
+};
+ExtentScale ReadExtentScale(const EmfRecord& rec) {
     ByteReader r = rec.Params();
-    const int32_t xNum = r.S32(), xDen = r.S32(), yNum = r.S32(), yDen = r.S32();
-    if (xDen == 0 || yDen == 0) return;
-    extent = QSizeF(extent.width() * xNum / xDen, extent.height() * yNum / yDen);
+    const double xNum = r.S32(), xDen = r.S32(), yNum = r.S32(), yDen = r.S32();
+    return {xNum, xDen, yNum, yDen};
 }
 
 // The header was read before playing; as a record it changes nothing.
-void Header(const EmfRecord& /*rec*/, EmfContext& /*c*/) {}
+void Header(const EmfRecord& /*rec*/, PlayContext& /*c*/) {}
 
-void Eof(const EmfRecord& /*rec*/, EmfContext& c) {
+void Eof(const EmfRecord& /*rec*/, PlayContext& c) {
     c.ended = true;
 }
 
-void SetWindowExtEx(const EmfRecord& rec, EmfContext& c) {
+void SetWindowExtEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().windowExt = ReadSizeL(r);
+    c.dc.SetWindowExt(ReadSizeL(r));
 }
 
-void SetWindowOrgEx(const EmfRecord& rec, EmfContext& c) {
+void SetWindowOrgEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().windowOrg = ReadPointL(r);
+    c.dc.SetWindowOrg(ReadPointL(r));
 }
 
-void SetViewportExtEx(const EmfRecord& rec, EmfContext& c) {
+void SetViewportExtEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().viewportExt = ReadSizeL(r);
+    c.dc.SetViewportExt(ReadSizeL(r));
 }
 
-void SetViewportOrgEx(const EmfRecord& rec, EmfContext& c) {
+void SetViewportOrgEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().viewportOrg = ReadPointL(r);
+    c.dc.SetViewportOrg(ReadPointL(r));
 }
 
-void ScaleViewportExtEx(const EmfRecord& rec, EmfContext& c) {
-    ScaleExtent(rec, c.dc.State().viewportExt);
+void ScaleViewportExtEx(const EmfRecord& rec, PlayContext& c) {
+    const ExtentScale k = ReadExtentScale(rec);
+    c.dc.ScaleViewportExt(k.xNum, k.xDen, k.yNum, k.yDen);
 }
 
-void ScaleWindowExtEx(const EmfRecord& rec, EmfContext& c) {
-    ScaleExtent(rec, c.dc.State().windowExt);
+void ScaleWindowExtEx(const EmfRecord& rec, PlayContext& c) {
+    const ExtentScale k = ReadExtentScale(rec);
+    c.dc.ScaleWindowExt(k.xNum, k.xDen, k.yNum, k.yDen);
 }
 
-void SetMapMode(const EmfRecord& rec, EmfContext& c) {
-    const uint32_t mode = rec.Params().U32();
-    if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) c.dc.State().mapMode = int(mode);
+void SetMapMode(const EmfRecord& rec, PlayContext& c) {
+    c.dc.SetMapMode(rec.Params().U32());
 }
 
-void SetBkMode(const EmfRecord& rec, EmfContext& c) {
-    c.dc.State().bkMode = int(rec.Params().U32());
+void SetBkMode(const EmfRecord& rec, PlayContext& c) {
+    c.dc.SetBkMode(rec.Params().U32());
 }
 
-void SetPolyFillMode(const EmfRecord& rec, EmfContext& c) {
-    c.dc.State().fillMode = int(rec.Params().U32());
+void SetPolyFillMode(const EmfRecord& rec, PlayContext& c) {
+    c.dc.SetPolyFillMode(rec.Params().U32());
 }
 
-void SetRop2(const EmfRecord& rec, EmfContext& c) {
-    c.dc.State().rop2 = int(rec.Params().U32());
+void SetRop2(const EmfRecord& rec, PlayContext& c) {
+    c.dc.SetRop2(rec.Params().U32());
 }
 
-void SetTextAlign(const EmfRecord& rec, EmfContext& c) {
-    c.dc.State().textAlign = rec.Params().U32();
+void SetTextAlign(const EmfRecord& rec, PlayContext& c) {
+    c.dc.SetTextAlign(rec.Params().U32());
 }
 
-void SetTextColor(const EmfRecord& rec, EmfContext& c) {
+void SetTextColor(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().textColor = ReadColorRef(r);
+    c.dc.SetTextColor(ReadColorRef(r));
 }
 
-void SetBkColor(const EmfRecord& rec, EmfContext& c) {
+void SetBkColor(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().bkColor = ReadColorRef(r);
+    c.dc.SetBkColor(ReadColorRef(r));
 }
 
-void SetArcDirection(const EmfRecord& rec, EmfContext& c) {
-    c.dc.State().clockwiseArcs = rec.Params().U32() == AD_CLOCKWISE;
+void SetArcDirection(const EmfRecord& rec, PlayContext& c) {
+    c.dc.SetArcDirection(rec.Params().U32() == AD_CLOCKWISE);
 }
 
-void SetMiterLimit(const EmfRecord& rec, EmfContext& c) {
+void SetMiterLimit(const EmfRecord& rec, PlayContext& c) {
     const uint32_t v = rec.Params().U32();
     // Written as an integer by most producers and as a float by some.
-    const double limit = v < 0x10000 ? double(v) : double(std::bit_cast<float>(v));
-    if (std::isfinite(limit) && limit >= 1 && limit < 1e4) c.dc.State().miterLimit = limit;
+    c.dc.SetMiterLimit(v < 0x10000 ? double(v) : double(std::bit_cast<float>(v)));
 }
 
-void SaveDC(const EmfRecord& /*rec*/, EmfContext& c) {
+void SaveDC(const EmfRecord& /*rec*/, PlayContext& c) {
     c.dc.Save();
 }
 
-void RestoreDC(const EmfRecord& rec, EmfContext& c) {
+void RestoreDC(const EmfRecord& rec, PlayContext& c) {
     c.dc.Restore(rec.Params().S32());
 }
 
-void SetWorldTransform(const EmfRecord& rec, EmfContext& c) {
+void SetWorldTransform(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().world = ReadXForm(r);
+    c.dc.SetWorldTransform(ReadXForm(r));
 }
 
-void ModifyWorldTransform(const EmfRecord& rec, EmfContext& c) {
+void ModifyWorldTransform(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QTransform x = ReadXForm(r);
-    QTransform& world = c.dc.State().world;
+    QTransform world = c.dc.State().world;
     switch (r.U32()) {
         case MWT_IDENTITY:
             world = QTransform();
@@ -171,8 +173,9 @@ void ModifyWorldTransform(const EmfRecord& rec, EmfContext& c) {
             world = x;
             break;
         default:
-            break;
+            return;
     }
+    c.dc.SetWorldTransform(world);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr uint32_t kMaxTextChars = 1 << 16;
 
 // One EMRTEXT at the reader's position: reference point, count, string offset, options, the
 // rectangle (absent when ETO_NO_RECT is set), advances offset. Offsets count from the record.
-void TextOut(const EmfRecord& rec, EmfContext& c, ByteReader& r, bool wide) {
+void TextOut(const EmfRecord& rec, PlayContext& c, ByteReader& r, bool wide) {
     const QPointF reference = ReadPointL(r);
     const uint32_t chars = r.U32();
     const uint32_t offString = r.U32();
@@ -62,7 +62,7 @@ void TextOut(const EmfRecord& rec, EmfContext& c, ByteReader& r, bool wide) {
     c.dc.Text(reference, text.text, advances, options, rect);
 }
 
-void ExtTextOut(const EmfRecord& rec, EmfContext& c) {
+void ExtTextOut(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);  // bounds
     r.U32();       // graphics mode
@@ -70,7 +70,7 @@ void ExtTextOut(const EmfRecord& rec, EmfContext& c) {
     TextOut(rec, c, r, rec.type == EMR_EXTTEXTOUTW);
 }
 
-void PolyTextOut(const EmfRecord& rec, EmfContext& c) {
+void PolyTextOut(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     ReadRectL(r);
     r.U32();
@@ -82,7 +82,7 @@ void PolyTextOut(const EmfRecord& rec, EmfContext& c) {
 
 // SMALLTEXTOUT: x, y, count, options, graphics mode, two scales, the clip rectangle unless
 // ETO_NO_RECT, then the characters: 8-bit with ETO_SMALL_CHARS, else UTF-16. No advances.
-void SmallTextOut(const EmfRecord& rec, EmfContext& c) {
+void SmallTextOut(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF reference = ReadPointL(r);
     const uint32_t chars = r.U32();

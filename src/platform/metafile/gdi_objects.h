@@ -155,8 +155,8 @@ using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Region
 // colours. Nothing (std::monostate) for a number that names none.
 GdiObject MakeStockObject(uint32_t number);
 
-// The object table ([MS-EMF] 3.1.1.1, [MS-WMF] 3.1.4.1). EMF names its slots; WMF gives each
-// new object the lowest free slot.
+// The object table of both formats. EMF names its slots; WMF gives each new object the lowest
+// free slot.
 class ObjectTable {
 public:
     // EMF: store at `index`; false (nothing stored) past the limit.

@@ -10,12 +10,12 @@ namespace {
 
 // A packed DIB from the reader's position to the record's end; its colour table holds colours,
 // or indices into the selected palette (DIB_PAL_COLORS).
-QImage ReadPackedDib(ByteReader& r, WmfContext& c, bool paletteIndices = false) {
+QImage ReadPackedDib(ByteReader& r, PlayContext& c, bool paletteIndices = false) {
     const auto packed = r.Bytes(r.Remaining());
     const size_t infoSize = DibInfoSize(packed, paletteIndices);
     QImage image =
         DecodeDib(packed.first(infoSize), packed.subspan(infoSize), paletteIndices, false, c.dc.Palette());
-    c.Spend(uint64_t(image.width()) * uint64_t(image.height()) / 64);
+    c.dc.ChargeImage(image.size());
     return image;
 }
 
@@ -23,7 +23,7 @@ QImage ReadPackedDib(ByteReader& r, WmfContext& c, bool paletteIndices = false) 
 // source y, x, destination height, width, y, x, then the bitmap. Without a bitmap (a record of
 // the function's high byte + 3 words) they are pattern operations and carry one reserved
 // word more.
-void DibBlit(const WmfRecord& rec, WmfContext& c) {
+void DibBlit(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const bool stretch = rec.function == META_DIBSTRETCHBLT;
     const bool noBitmap = rec.bytes.size() / 2 == size_t(rec.function >> 8) + 3;
@@ -53,7 +53,7 @@ void DibBlit(const WmfRecord& rec, WmfContext& c) {
 // STRETCHDIB: raster operation, colour usage, source height, width, y, x, destination height,
 // width, y, x, the bitmap. The source's y counts from the bottom of a bottom-up DIB;
 // producers use the whole one.
-void StretchDib(const WmfRecord& rec, WmfContext& c) {
+void StretchDib(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t rop = r.U32();
     const uint16_t usage = r.U16();
@@ -68,7 +68,7 @@ void StretchDib(const WmfRecord& rec, WmfContext& c) {
 
 // SETDIBTODEV: colour usage, scan count, first scan, source y, x, height, width, destination
 // y, x, the bitmap.
-void SetDibToDevice(const WmfRecord& rec, WmfContext& c) {
+void SetDibToDevice(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint16_t usage = r.U16();
     r.U16();  // scan count

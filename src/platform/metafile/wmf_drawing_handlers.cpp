@@ -7,15 +7,15 @@ namespace metafile {
 namespace {
 
 // POLYGON, POLYLINE: a point count, then the points.
-QPolygonF ReadPoly(const WmfRecord& rec, WmfContext& c) {
+QPolygonF ReadPoly(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint64_t n = uint64_t(std::max<int16_t>(r.S16(), 0));
     c.Spend(n);
-    return ReadXYPoints(r, n);
+    return ReadPoints(r, n, true);
 }
 
 // POLYPOLYGON: the number of polygons, each one's point count, then all the points.
-void PolyPolygon(const WmfRecord& rec, WmfContext& c) {
+void PolyPolygon(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint16_t polys = r.U16();
     if (polys > r.Remaining() / 2) throw EReadError();
@@ -25,13 +25,13 @@ void PolyPolygon(const WmfRecord& rec, WmfContext& c) {
     shapes.reserve(polys);
     for (uint16_t n : counts) {
         c.Spend(n + 1u);
-        shapes.push_back(ReadXYPoints(r, n));  // each count is checked against the bytes left
+        shapes.push_back(ReadPoints(r, n, true));  // each count is checked against the bytes left
     }
     c.dc.Polygons(shapes);
 }
 
 // ARC, PIE, CHORD: the end and start points of the radials, then the bounding box.
-void Arcs(const WmfRecord& rec, WmfContext& c) {
+void Arcs(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF end = ReadYX(r), start = ReadYX(r);
     const QRectF box = ReadBox(r);
@@ -42,7 +42,7 @@ void Arcs(const WmfRecord& rec, WmfContext& c) {
 }
 
 // PATBLT: raster operation, height, width, y, x.
-void PatBlt(const WmfRecord& rec, WmfContext& c) {
+void PatBlt(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint32_t rop = r.U32();
     const double h = r.S16(), w = r.S16();
@@ -52,7 +52,7 @@ void PatBlt(const WmfRecord& rec, WmfContext& c) {
 
 // PAINTREGION and INVERTREGION name a region; FILLREGION adds a brush, FRAMEREGION a brush and
 // the frame's height and width.
-void RegionPaint(const WmfRecord& rec, WmfContext& c) {
+void RegionPaint(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const GdiObject* region = c.dc.Objects().Get(r.U16());
     if (!region || !std::holds_alternative<Region>(*region)) return;
@@ -77,61 +77,61 @@ void RegionPaint(const WmfRecord& rec, WmfContext& c) {
     }
 }
 
-void LineTo(const WmfRecord& rec, WmfContext& c) {
+void LineTo(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.LineTo(ReadYX(r));
 }
 
-void MoveTo(const WmfRecord& rec, WmfContext& c) {
+void MoveTo(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.MoveTo(ReadYX(r));
 }
 
-void Polygon(const WmfRecord& rec, WmfContext& c) {
+void Polygon(const WmfRecord& rec, PlayContext& c) {
     c.dc.Polygons({ReadPoly(rec, c)});
 }
 
-void Polyline(const WmfRecord& rec, WmfContext& c) {
+void Polyline(const WmfRecord& rec, PlayContext& c) {
     c.dc.Polyline(ReadPoly(rec, c), false);
 }
 
-void Rectangle(const WmfRecord& rec, WmfContext& c) {
+void Rectangle(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     // Drawn from its corner of the smaller coordinates whichever corner the record gives first:
     // the system's player draws a Windows metafile's box the same either way.
     c.dc.Rectangle(ReadBox(r).normalized());
 }
 
-void Ellipse(const WmfRecord& rec, WmfContext& c) {
+void Ellipse(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.Ellipse(ReadBox(r));
 }
 
 // ROUNDRECT: the corner's height and width, then the box.
-void RoundRect(const WmfRecord& rec, WmfContext& c) {
+void RoundRect(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const double h = r.S16(), w = r.S16();
     c.dc.RoundRect(ReadBox(r), QSizeF(w, h));
 }
 
 // SETPIXEL: the colour, then the point.
-void SetPixel(const WmfRecord& rec, WmfContext& c) {
+void SetPixel(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    const QColor color = ReadWmfColor(r);
+    const QColor color = ReadColorRef(r);
     c.dc.SetPixel(ReadYX(r), color);
 }
 
-void ExcludeClipRect(const WmfRecord& rec, WmfContext& c) {
+void ExcludeClipRect(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.ExcludeClip(ReadBox(r));
 }
 
-void IntersectClipRect(const WmfRecord& rec, WmfContext& c) {
+void IntersectClipRect(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.IntersectClip(ReadBox(r));
 }
 
-void OffsetClipRgn(const WmfRecord& rec, WmfContext& c) {
+void OffsetClipRgn(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     c.dc.OffsetClip(ReadYX(r));
 }

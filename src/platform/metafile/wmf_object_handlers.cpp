@@ -12,27 +12,27 @@
 namespace metafile {
 namespace {
 
-void Add(WmfContext& c, GdiObject object) {
+void Add(PlayContext& c, GdiObject object) {
     if (!c.dc.Objects().Add(std::move(object))) throw EInvalidGraphic(kMetafileNotValid);
 }
 
 // CREATEPENINDIRECT: a LOGPEN16 of style, width as a point (its y unused) and colour.
-void CreatePen(const WmfRecord& rec, WmfContext& c) {
+void CreatePen(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     LogPen pen;
     pen.style = r.U16();
     pen.width = std::max<int16_t>(r.S16(), 0);
     r.S16();
-    pen.color = ReadWmfColor(r);
+    pen.color = ReadColorRef(r);
     Add(c, pen);
 }
 
 // CREATEBRUSHINDIRECT: a LOGBRUSH16 of style (BS_SOLID, BS_NULL, BS_HATCHED), colour and hatch.
-void CreateBrush(const WmfRecord& rec, WmfContext& c) {
+void CreateBrush(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint16_t style = r.U16();
     LogBrush b;
-    b.color = ReadWmfColor(r);
+    b.color = ReadColorRef(r);
     b.hatch = r.U16();
     b.kind = style == BS_NULL      ? OutputBrush::Null
              : style == BS_HATCHED ? OutputBrush::Hatched
@@ -41,7 +41,7 @@ void CreateBrush(const WmfRecord& rec, WmfContext& c) {
 }
 
 // CREATEFONTINDIRECT: a LOGFONT16 whose face name is 8-bit text of at most 32 bytes.
-void CreateFont(const WmfRecord& rec, WmfContext& c) {
+void CreateFont(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     LogFont f;
     f.height = r.S16();
@@ -65,7 +65,7 @@ void CreateFont(const WmfRecord& rec, WmfContext& c) {
 }
 
 // DIBCREATEPATTERNBRUSH: style, colour usage, a packed DIB. A pattern we cannot read paints grey.
-void CreateDibPatternBrush(const WmfRecord& rec, WmfContext& c) {
+void CreateDibPatternBrush(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     r.U16();
     const uint16_t usage = r.U16();
@@ -83,7 +83,7 @@ void CreateDibPatternBrush(const WmfRecord& rec, WmfContext& c) {
 }
 
 // CREATEPALETTE: a palette object of start (0x300 here), count and entries.
-void CreatePalette(const WmfRecord& rec, WmfContext& c) {
+void CreatePalette(const WmfRecord& rec, PlayContext& c) {
     LogPalette palette{std::make_shared<std::vector<QRgb>>()};
     try {
         ByteReader r = rec.Params();
@@ -98,7 +98,7 @@ void CreatePalette(const WmfRecord& rec, WmfContext& c) {
 
 // SETPALENTRIES: a palette object whose start is the first entry to change, in the selected
 // palette; entries past its end are left out.
-void SetPaletteEntries(const WmfRecord& rec, WmfContext& c) {
+void SetPaletteEntries(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const uint16_t first = r.U16(), count = r.U16();
     const std::vector<QRgb> colors = ReadPaletteEntries(r, count);
@@ -109,7 +109,7 @@ void SetPaletteEntries(const WmfRecord& rec, WmfContext& c) {
 }
 
 // CREATEREGION: a header, then scans of (count, top, bottom, count/2 x-pairs, count).
-void CreateRegion(const WmfRecord& rec, WmfContext& c) {
+void CreateRegion(const WmfRecord& rec, PlayContext& c) {
     Region region;
     try {
         ByteReader r = rec.Params();
@@ -141,24 +141,24 @@ void CreateRegion(const WmfRecord& rec, WmfContext& c) {
 }
 
 // Old-style pattern brushes (a device-dependent bitmap) only hold their slot; they paint grey.
-void CreatePatternBrush(const WmfRecord& /*rec*/, WmfContext& c) {
+void CreatePatternBrush(const WmfRecord& /*rec*/, PlayContext& c) {
     Add(c, LogBrush{OutputBrush::Solid, Qt::gray, 0, {}});
 }
 
-void SelectPalette(const WmfRecord& rec, WmfContext& c) {
+void SelectPalette(const WmfRecord& rec, PlayContext& c) {
     const GdiObject* o = c.dc.Objects().Get(rec.Params().U16());
-    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.State().palette = std::get<LogPalette>(*o).colors;
+    if (o && std::holds_alternative<LogPalette>(*o)) c.dc.SelectPalette(std::get<LogPalette>(*o).colors);
 }
 
-void SelectObject(const WmfRecord& rec, WmfContext& c) {
+void SelectObject(const WmfRecord& rec, PlayContext& c) {
     if (const GdiObject* o = c.dc.Objects().Get(rec.Params().U16())) c.dc.SelectObject(*o);
 }
 
-void DeleteObject(const WmfRecord& rec, WmfContext& c) {
+void DeleteObject(const WmfRecord& rec, PlayContext& c) {
     c.dc.Objects().Delete(rec.Params().U16());
 }
 
-void SelectClipRegion(const WmfRecord& rec, WmfContext& c) {
+void SelectClipRegion(const WmfRecord& rec, PlayContext& c) {
     const GdiObject* o = c.dc.Objects().Get(rec.Params().U16());
     if (o && std::holds_alternative<Region>(*o))
         c.dc.SelectClip(std::get<Region>(*o).shape, RGN_COPY);

@@ -1,23 +1,22 @@
-// Windows metafile records: their function numbers, the record as its handler sees it, the
-// handler table and the readers of fields that the handler families share. WMF records store
-// their parameters last-first, so a rectangle reads bottom, right, top, left.
+// Windows metafile records: their function numbers, the record as its handler sees it and the
+// handler table. WMF records store their parameters last-first, so a rectangle reads bottom,
+// right, top, left (record_fields.h).
 #pragma once
 
-#include <QColor>
-#include <QPolygonF>
 #include <array>
 #include <cstdint>
 #include <span>
 
 #include "platform/formats/byte_reader.h"
-#include "platform/metafile/device_context.h"
 #include "platform/metafile/metafile_info.h"
+#include "platform/metafile/play_context.h"
+#include "platform/metafile/record_fields.h"
 
 namespace metafile {
 
 // The record functions the player knows ([MS-WMF] 2.1.1.1 RecordType enumeration). The high
-// byte of each is its size in words without a bitmap or string; the low byte alone tells the
-// records apart.
+// byte of each is the number of its parameter words without a bitmap or string; the low byte
+// alone tells the records apart.
 enum WmfFunction : uint16_t {
     META_EOF = 0x0000,
     META_SAVEDC = 0x001E,
@@ -89,15 +88,7 @@ struct WmfRecord {
     }
 };
 
-// What the handlers share while one file plays.
-struct WmfContext {
-    DeviceContext& dc;
-    bool ended = false;  // META_EOF seen
-
-    void Spend(uint64_t units) { dc.Spend(units); }
-};
-
-using WmfHandler = void (*)(const WmfRecord&, WmfContext&);
+using WmfHandler = void (*)(const WmfRecord&, PlayContext&);
 // Indexed by the function's low byte; the entry keeps the whole number, so that a record whose
 // high byte is foreign is skipped, not misread.
 struct WmfEntry {
@@ -116,12 +107,6 @@ void AddWmfObjectHandlers(WmfHandlerTable& table);   // pens, brushes, fonts, re
 void AddWmfDrawingHandlers(WmfHandlerTable& table);  // shapes, clipping, regions painted
 void AddWmfTextHandlers(WmfHandlerTable& table);
 void AddWmfBitmapHandlers(WmfHandlerTable& table);  // blits and DIBs
-
-// Shared readers of record fields.
-QColor ReadWmfColor(ByteReader& r);                     // COLORREF: red, green, blue, a byte we ignore
-QPointF ReadYX(ByteReader& r);                          // y, then x
-QRectF ReadBox(ByteReader& r);                          // bottom, right, top, left
-QPolygonF ReadXYPoints(ByteReader& r, uint64_t count);  // checked against the bytes left
 
 bool PlayPlaceable(std::span<const uint8_t> bytes, const MetafileInfo& info, MetafileCanvas& canvas,
                    const QRectF& target, const QRectF& outputBounds);

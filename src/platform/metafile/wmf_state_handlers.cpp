@@ -5,68 +5,66 @@
 namespace metafile {
 namespace {
 
-void SetWindowExt(const WmfRecord& rec, WmfContext& c) {
+void SetWindowExt(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF ext = ReadYX(r);
-    c.dc.State().windowExt = QSizeF(ext.x(), ext.y());
+    c.dc.SetWindowExt(QSizeF(ext.x(), ext.y()));
 }
 
 // SCALEWINDOWEXT: y denominator, y numerator, x denominator, x numerator; a zero denominator
 // leaves the extent as it was.
-void ScaleWindowExt(const WmfRecord& rec, WmfContext& c) {
+void ScaleWindowExt(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    const int16_t yDen = r.S16(), yNum = r.S16(), xDen = r.S16(), xNum = r.S16();
-    if (xDen == 0 || yDen == 0) return;
-    QSizeF& e = c.dc.State().windowExt;
-    e = QSizeF(e.width() * xNum / xDen, e.height() * yNum / yDen);
+    const double yDen = r.S16(), yNum = r.S16(), xDen = r.S16(), xNum = r.S16();
+    c.dc.ScaleWindowExt(xNum, xDen, yNum, yDen);
 }
 
-void Eof(const WmfRecord& /*rec*/, WmfContext& c) {
+void Eof(const WmfRecord& /*rec*/, PlayContext& c) {
     c.ended = true;
 }
 
-void SaveDC(const WmfRecord& /*rec*/, WmfContext& c) {
+void SaveDC(const WmfRecord& /*rec*/, PlayContext& c) {
     c.dc.Save();
 }
 
-void RestoreDC(const WmfRecord& rec, WmfContext& c) {
+void RestoreDC(const WmfRecord& rec, PlayContext& c) {
     c.dc.Restore(rec.Params().S16());
 }
 
-void SetBkMode(const WmfRecord& rec, WmfContext& c) {
-    c.dc.State().bkMode = rec.Params().U16();
+void SetBkMode(const WmfRecord& rec, PlayContext& c) {
+    c.dc.SetBkMode(rec.Params().U16());
 }
 
-void SetRop2(const WmfRecord& rec, WmfContext& c) {
-    c.dc.State().rop2 = rec.Params().U16();
+void SetRop2(const WmfRecord& rec, PlayContext& c) {
+    c.dc.SetRop2(rec.Params().U16());
 }
 
-void SetPolyFillMode(const WmfRecord& rec, WmfContext& c) {
-    c.dc.State().fillMode = rec.Params().U16();
+void SetPolyFillMode(const WmfRecord& rec, PlayContext& c) {
+    c.dc.SetPolyFillMode(rec.Params().U16());
 }
 
-void SetTextAlign(const WmfRecord& rec, WmfContext& c) {
-    c.dc.State().textAlign = rec.Params().U16();
+void SetTextAlign(const WmfRecord& rec, PlayContext& c) {
+    c.dc.SetTextAlign(rec.Params().U16());
 }
 
-void SetBkColor(const WmfRecord& rec, WmfContext& c) {
+void SetBkColor(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().bkColor = ReadWmfColor(r);
+    c.dc.SetBkColor(ReadColorRef(r));
 }
 
-void SetTextColor(const WmfRecord& rec, WmfContext& c) {
+void SetTextColor(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().textColor = ReadWmfColor(r);
+    c.dc.SetTextColor(ReadColorRef(r));
 }
 
-void SetWindowOrg(const WmfRecord& rec, WmfContext& c) {
+void SetWindowOrg(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().windowOrg = ReadYX(r);
+    c.dc.SetWindowOrg(ReadYX(r));
 }
 
-void OffsetWindowOrg(const WmfRecord& rec, WmfContext& c) {
+void OffsetWindowOrg(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.State().windowOrg += ReadYX(r);
+    c.dc.SetWindowOrg(c.dc.State().windowOrg + ReadYX(r));
 }
 
 }  // namespace

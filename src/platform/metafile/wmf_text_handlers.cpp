@@ -8,7 +8,7 @@ namespace metafile {
 namespace {
 
 // TEXTOUT: the byte count, the string padded to a whole word, then y and x.
-void TextOut(const WmfRecord& rec, WmfContext& c) {
+void TextOut(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const int16_t count = r.S16();
     if (count < 0) throw EInvalidGraphic(kMetafileNotValid);
@@ -21,7 +21,7 @@ void TextOut(const WmfRecord& rec, WmfContext& c) {
 
 // EXTTEXTOUT: y, x, the byte count, options, the rectangle when ETO_OPAQUE or ETO_CLIPPED is
 // set, the string padded to a whole word, then optionally one advance per byte.
-void ExtTextOut(const WmfRecord& rec, WmfContext& c) {
+void ExtTextOut(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF at = ReadYX(r);
     const int16_t count = r.S16();

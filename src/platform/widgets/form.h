@@ -125,6 +125,9 @@ private:
 template <typename Form>
 void TApplication::CreateForm(Form*& reference) {
     static_assert(std::is_base_of_v<TForm, Form>);
+    // The memory is taken first and `reference` pointed at it before the constructor runs, as
+    // the class library's CreateForm does, so that any code the constructor runs already finds
+    // the form through its global variable (Form1); a constructor that fails leaves it null.
     void* memory = ::operator new(sizeof(Form));
     reference = static_cast<Form*>(memory);
     try {

@@ -4,7 +4,7 @@
 
 #include "platform/failures/failures.h"
 #include "platform/metafile/dib.h"
-#include "platform/metafile/support/metafile_builder.h"
+#include "support/metafile_builder.h"
 
 namespace {
 

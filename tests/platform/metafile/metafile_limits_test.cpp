@@ -11,8 +11,8 @@
 #include "platform/metafile/device_context.h"
 #include "platform/metafile/metafile_reader.h"
 #include "platform/metafile/saturating_cast.h"
-#include "platform/metafile/support/metafile_builder.h"
 #include "platform/metafile/support/recording_canvas.h"
+#include "support/metafile_builder.h"
 
 namespace {
 

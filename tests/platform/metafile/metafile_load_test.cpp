@@ -7,7 +7,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/picture.h"
-#include "platform/metafile/support/metafile_builder.h"
+#include "support/metafile_builder.h"
 
 namespace {
 

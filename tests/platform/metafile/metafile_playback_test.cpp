@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/metafile/painter_canvas.h"
-#include "platform/metafile/support/metafile_builder.h"
 #include "platform/metafile/support/render.h"
+#include "support/metafile_builder.h"
 
 namespace {
 
@@ -170,6 +170,9 @@ const Rop2 kRop2s[] = {
     {"MergePenNot", 14, 0xF35F55},  // P | ~D
     {"MergePen", 15, 0xFCAFFF},     // P | D
     {"White", 16, 0xFFFFFF},        // 1
+    // Codes outside R2_BLACK..R2_WHITE draw as the default R2_COPYPEN.
+    {"BelowTheCodesCopies", 0, 0xF00F55},
+    {"PastTheCodesCopies", 17, 0xF00F55},
 };
 
 class BinaryRasterOp : public ::testing::TestWithParam<Rop2> {};

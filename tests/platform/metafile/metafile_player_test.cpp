@@ -14,9 +14,9 @@
 #include "platform/graphics/metafile.h"
 #include "platform/metafile/device_context.h"
 #include "platform/metafile/metafile_reader.h"
-#include "platform/metafile/support/metafile_builder.h"
 #include "platform/metafile/support/recording_canvas.h"
 #include "platform/metafile/support/render.h"
+#include "support/metafile_builder.h"
 
 namespace {
 

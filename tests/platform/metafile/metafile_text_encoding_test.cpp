@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/metafile/metafile_reader.h"
-#include "platform/metafile/support/metafile_builder.h"
 #include "platform/metafile/support/recording_canvas.h"
 #include "platform/metafile/text_encoding.h"
+#include "support/metafile_builder.h"
 
 namespace {
 

@@ -1,11 +1,15 @@
-// Tiny metafiles built in the tests, record by record, with the file-format facts beside each
-// field. Sizes are chosen so that one logical unit is one output pixel: an EMF of 48 × 48
-// pixels has a frame of 1270 hundredths of a millimetre on a 960-pixel, 254-mm device.
+// Metafiles built in code, record by record, with the file-format facts beside each field: the
+// one writer of the tests and the worst-case benchmark. By default one logical unit is one
+// output pixel: an EMF of 48 × 48 pixels has a frame of 1270 hundredths of a millimetre on a
+// 960-pixel, 254-mm device.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mftest {
@@ -23,6 +27,10 @@ public:
     Bytes& Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return S32(l).S32(t).S32(r).S32(b); }
     Bytes& Append(const std::vector<uint8_t>& more) {
         data.insert(data.end(), more.begin(), more.end());
+        return *this;
+    }
+    Bytes& Zeros(size_t count) {
+        data.resize(data.size() + count, 0);
         return *this;
     }
     Bytes& Pad4() {
@@ -93,14 +101,14 @@ public:
     EmfBuilder(int width = 48, int height = 48) : width_(width), height_(height) {}
 
     EmfBuilder& Record(uint32_t type, const Bytes& params) {
-        Bytes r;
-        r.U32(type).U32(uint32_t(8 + ((params.data.size() + 3) & ~size_t(3))));
-        r.Append(params.data).Pad4();
-        records_.push_back(r.data);
+        const size_t padding = (4 - params.data.size() % 4) % 4;
+        records_.U32(type).U32(uint32_t(8 + params.data.size() + padding)).Append(params.data).Zeros(padding);
+        ++count_;
         return *this;
     }
-    EmfBuilder& Raw(std::vector<uint8_t> record) {
-        records_.push_back(std::move(record));
+    EmfBuilder& Raw(const std::vector<uint8_t>& record) {
+        records_.Append(record);
+        ++count_;
         return *this;
     }
     EmfBuilder& Pen(uint32_t index, uint32_t style, int32_t width, uint32_t colorRef) {
@@ -137,17 +145,20 @@ public:
         for (auto [x, y] : points) b.S32(x).S32(y);
         return Record(type, b);
     }
-    // A frame of `frameRight` × `frameBottom` hundredths of mm instead of the pixel size.
+    // A frame of `right` × `bottom` hundredths of mm instead of the pixel size.
     EmfBuilder& Frame(int32_t right, int32_t bottom) {
-        frameRight_ = right;
-        frameBottom_ = bottom;
+        frame_ = {right, bottom};
+        return *this;
+    }
+    // The reference device: its size in pixels and in millimetres.
+    EmfBuilder& Device(int32_t pixelsX, int32_t pixelsY, int32_t mmX, int32_t mmY) {
+        device_ = {pixelsX, pixelsY, mmX, mmY};
         return *this;
     }
 
     std::vector<uint8_t> Build() const {
         Bytes file;
-        const int32_t fr = frameRight_ ? frameRight_ : width_ * 2540 / 96;
-        const int32_t fb = frameBottom_ ? frameBottom_ : height_ * 2540 / 96;
+        const auto [fr, fb] = frame_.value_or(std::pair{width_ * 2540 / 96, height_ * 2540 / 96});
         file.U32(1).U32(88);                       // EMR_HEADER, its size
         file.Rect(0, 0, width_ - 1, height_ - 1);  // bounds, inclusive device pixels
         file.Rect(0, 0, fr, fb);                   // frame, 0.01 mm
@@ -155,18 +166,22 @@ public:
         file.U32(0).U32(0);                        // length and record count, set below
         file.U16(16).U16(0);                       // handles, reserved
         file.U32(0).U32(0).U32(0);                 // no description, no palette
-        file.S32(960).S32(960).S32(254).S32(254);  // device: 960 pixels in 254 mm
-        for (const auto& r : records_) file.Append(r);
+        for (int32_t v : device_) file.S32(v);     // device: pixels, then millimetres
+        file.Append(records_.data);
         file.U32(14).U32(20).U32(0).U32(16).U32(20);  // EMR_EOF: no palette
         file.Put32(48, uint32_t(file.data.size()));
-        file.Put32(52, uint32_t(records_.size() + 2));
+        file.Put32(52, uint32_t(count_ + 2));
         return file.data;
     }
 
 private:
     int width_, height_;
-    int32_t frameRight_ = 0, frameBottom_ = 0;
-    std::vector<std::vector<uint8_t>> records_;
+    std::optional<std::pair<int32_t, int32_t>> frame_;
+    std::array<int32_t, 4> device_ = {960, 960, 254, 254};
+    // The records one after another in one buffer: a file of a million records is built without
+    // a million small blocks left behind in the heap (the worst-case benchmark plays right after).
+    Bytes records_;
+    size_t count_ = 0;
 };
 
 // A placeable WMF: the 22-byte placeable header (key, bounding box, units per inch, checksum),
@@ -177,17 +192,13 @@ public:
         : right_(right), bottom_(bottom), inch_(inch) {}
 
     WmfBuilder& Record(uint16_t function, std::initializer_list<int16_t> params) {
-        Bytes r;
-        r.U32(uint32_t(3 + params.size())).U16(function);
-        for (int16_t p : params) r.S16(p);
-        records_.push_back(r.data);
+        records_.U32(uint32_t(3 + params.size())).U16(function);
+        for (int16_t p : params) records_.S16(p);
         return *this;
     }
     WmfBuilder& RecordBytes(uint16_t function, const Bytes& params) {
-        Bytes r;
-        r.U32(uint32_t(3 + (params.data.size() + 1) / 2)).U16(function).Append(params.data);
-        if (r.data.size() % 2) r.U8(0);
-        records_.push_back(r.data);
+        records_.U32(uint32_t(3 + (params.data.size() + 1) / 2)).U16(function).Append(params.data);
+        if (params.data.size() % 2) records_.U8(0);
         return *this;
     }
 
@@ -198,10 +209,9 @@ public:
         uint16_t sum = 0;
         for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(file.data[i] | file.data[i + 1] << 8);
         file.U16(goodChecksum ? sum : uint16_t(sum ^ 1));
-        size_t words = 9 + 3;
-        for (const auto& r : records_) words += r.size() / 2;
+        const size_t words = 9 + records_.data.size() / 2 + 3;
         file.U16(1).U16(9).U16(0x0300).U32(uint32_t(words)).U16(objects).U32(0).U16(0);
-        for (const auto& r : records_) file.Append(r);
+        file.Append(records_.data);
         file.U32(3).U16(0);  // end of file
         return file.data;
     }
@@ -211,7 +221,7 @@ public:
 private:
     int16_t right_, bottom_;
     uint16_t inch_;
-    std::vector<std::vector<uint8_t>> records_;
+    Bytes records_;  // one after another, as in EmfBuilder
 };
 
 }  // namespace mftest
