@@ -7,6 +7,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (BmpTooLargeToFuzz({data, size})) return 0;
     LoadAndConvert(std::make_unique<TBitmap>(), data, size);
     return 0;
 }

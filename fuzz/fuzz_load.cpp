@@ -24,16 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const extensions[] = {"bmp", "ico", "emf", "wmf", "jpg", "jpeg",
                                              "BMP", "ICO", "EMF", "WMF", "JPG", "JPEG"};
     if (size == 0) return 0;
-    const std::string name = scratch + "." + extensions[data[0] % std::size(extensions)];
+    const std::string extension = extensions[data[0] % std::size(extensions)];
+    if ((extension == "bmp" || extension == "BMP") && BmpTooLargeToFuzz({data + 1, size - 1})) return 0;
+    const std::string name = scratch + "." + extension;
     std::ofstream(name, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     TImage image("Image1");
     image.SetAutoSize(true);
     try {
         image.Picture().LoadFromFile(name);
-        image.SetTop(1);
-        image.SetLeft(1);
-        PictureToBitmap(image);
+        if (!TooLargeToFuzz(image.Picture().Width(), image.Picture().Height())) {
+            image.SetTop(1);
+            image.SetLeft(1);
+            PictureToBitmap(image);
+        }
     } catch (const Exception&) {
     }
     std::remove(name.c_str());
