@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# How much of the readers the fuzz corpora reach: builds the fuzz targets with clang's
+# How much of the readers the fuzz seeds reach: builds the fuzz targets with clang's
 # source-based coverage (no sanitizers) under build/coverage, runs each target once over its
-# seeds (the folders scripts/fuzz.sh uses, fuzz/corpus/<target> among them) and its
-# regression inputs, and reports line coverage of the raster readers (src/platform/formats) and the metafile engine
-# (src/platform/metafile): per target, then for all targets together, per file and, for every
-# function not wholly reached, its missed lines. An HTML view goes to build/coverage/html.
+# seeds (fuzz/corpus/<target>, what scripts/fuzz.sh starts from), and reports line coverage of
+# the raster readers (src/platform/formats) and the metafile engine (src/platform/metafile):
+# per target, then for all targets together, per file and, for every function not wholly
+# reached, its missed lines. An HTML view goes to build/coverage/html.
 #   scripts/coverage.sh [target...]      targets: bmp ico jpeg emf wmf load
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,14 +32,9 @@ sources_of() {
 
 objects=()
 for t in "${targets[@]}"; do
-  inputs=()
-  while IFS= read -r dir; do
-    [ -d "$dir" ] || { echo "seed folder $dir is missing" >&2; exit 1; }
-    inputs+=("$dir")
-  done <"$out/fuzz/seeds_$t.txt"
-  [ ! -d "tests/data/regressions/$t" ] || inputs+=("tests/data/regressions/$t")
+  [ -n "$(ls -A "fuzz/corpus/$t" 2>/dev/null)" ] || { echo "fuzz/corpus/$t is missing or empty" >&2; exit 1; }
   LLVM_PROFILE_FILE="$out/profiles/$t-%p.profraw" \
-    "$out/fuzz/fuzz_$t" -runs=0 -rss_limit_mb=4096 -timeout=60 "${inputs[@]}" >"$out/profiles/$t.log" 2>&1 ||
+    "$out/fuzz/fuzz_$t" -runs=0 -rss_limit_mb=4096 -timeout=60 "fuzz/corpus/$t" >"$out/profiles/$t.log" 2>&1 ||
     { tail -n 30 "$out/profiles/$t.log"; exit 1; }
   llvm-profdata merge -sparse "$out/profiles/$t"-*.profraw -o "$out/profiles/$t.profdata"
   # shellcheck disable=SC2046

@@ -1,28 +1,25 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the clang sanitizer build) and fuzzes each for the given number of
-# seconds (default 600), two at a time, with the dictionary of its format (fuzz/dictionaries;
-# the load target gets all of them). New inputs go to fuzz-out/<target>/corpus, findings
-# (crash-*, leak-*, oom-*, timeout-*) to fuzz-out/<target>/. Afterwards the inputs that reach
-# code the seeds do not are merged, minimised, into fuzz/corpus/<target> (kept in the
-# repository as seeds; scripts/coverage.sh reports how far they reach).
+# seconds (default 600), two at a time, from its seeds (fuzz/corpus/<target>, inputs of at most
+# 8 KiB) with the dictionary of its format (fuzz/dictionaries; the load target gets all of
+# them). New inputs go to fuzz-out/<target>/corpus, findings (crash-*, leak-*, oom-*,
+# timeout-*) to fuzz-out/<target>/. Afterwards the inputs that reach code the seeds do not are
+# merged, minimised, into fuzz/corpus/<target> (scripts/coverage.sh reports how far they
+# reach). Prints, per target, the executions, the executions a second and the findings.
 #   scripts/fuzz.sh [seconds] [target...]      targets: bmp ico jpeg emf wmf load
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}; shift || true
 targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(bmp ico jpeg emf wmf load)
 scripts/setup.sh
-scripts/build.sh sanitize
+scripts/build.sh sanitize "${targets[@]/#/fuzz_}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$(pwd)/tests/support/lsan.supp
 
-# The seed folders the build lists (each must be there) and the target's regression inputs.
+# The seeds the fuzzer starts from: the target's folder of fuzz/corpus, which must hold inputs.
 seeds_of() {
-  local dir
-  while IFS= read -r dir; do
-    [ -d "$dir" ] || { echo "seed folder $dir is missing" >&2; return 1; }
-    echo "$dir"
-  done < "build/sanitize/fuzz/seeds_$1.txt"
-  [ ! -d "tests/data/regressions/$1" ] || echo "tests/data/regressions/$1"
+  [ -n "$(ls -A "fuzz/corpus/$1" 2>/dev/null)" ] || { echo "fuzz/corpus/$1 is missing or empty" >&2; return 1; }
+  echo "fuzz/corpus/$1"
 }
 
 dictionary_of() {
@@ -38,19 +35,14 @@ dictionary_of() {
 
 # Adds to fuzz/corpus/<target> the inputs of fuzz-out/<target>/corpus that reach code the
 # seeds do not, as few as do so (libFuzzer's merge, with the seeds already in place). Only
-# inputs under 8 KiB are kept, so that the seeds of all targets stay within a few megabytes.
+# inputs under 8 KiB are kept, so that the seeds stay small and quick to run.
 keep_new_coverage() {
-  local t=$1 merged=fuzz-out/$1/merged small=fuzz-out/$1/small seeds
-  seeds=$(seeds_of "$t") || return 1
-  mapfile -t seeds <<<"$seeds"
-  rm -rf "$merged" "$small"
-  mkdir -p "$merged" "$small" "fuzz/corpus/$t"
+  local t=$1 small=fuzz-out/$1/small
+  rm -rf "$small"
+  mkdir -p "$small"
   find "fuzz-out/$t/corpus" -type f -size -8k -exec cp -t "$small" {} +
-  find "${seeds[@]}" -type f ! -name '*.md' ! -name '*.html' -exec cp -t "$merged" {} +
-  ls "$merged" >"$merged.before"
-  build/sanitize/fuzz/fuzz_"$t" -merge=1 -rss_limit_mb=2048 -timeout=30 "$merged" "$small" \
+  build/sanitize/fuzz/fuzz_"$t" -merge=1 -rss_limit_mb=2048 -timeout=30 "fuzz/corpus/$t" "$small" \
     >"fuzz-out/$t/merge.txt" 2>&1 || { echo "== $t: merge failed (fuzz-out/$t/merge.txt)"; return 1; }
-  ls "$merged" | grep -vxF -f "$merged.before" | while IFS= read -r f; do cp "$merged/$f" "fuzz/corpus/$t/"; done
 }
 
 run_one() {
@@ -64,6 +56,7 @@ run_one() {
     -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" >"$out/log.txt" 2>&1 || true
   keep_new_coverage "$t" || true
   echo "== $t: $(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
+       "$(grep -E '^stat::average_exec_per_sec' "$out/log.txt" | awk '{print $2}') a second," \
        "$(grep -oE 'cov: [0-9]+' "$out/log.txt" | tail -1) edges," \
        "$(find "$out" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'oom-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' | wc -l) findings"
 }
