@@ -52,11 +52,20 @@ run_one() {
   mapfile -t seeds <<<"$seeds"
   dict=$(dictionary_of "$t")
   dict_option=(); [ ! -f "$dict" ] || dict_option=(-dict="$dict")
-  build/sanitize/fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 "${dict_option[@]}" \
-    -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" >"$out/log.txt" 2>&1 || true
+  # The processor time the fuzzer had (bash's times: the children's user and system time),
+  # since on a busy machine the executions a second of wall time say more of the load.
+  (
+    build/sanitize/fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 "${dict_option[@]}" \
+      -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" >"$out/log.txt" 2>&1 || true
+    times >"$out/times.txt"
+  )
   keep_new_coverage "$t" || true
-  echo "== $t: $(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
+  local runs cpu
+  runs=$(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}')
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.0f", t }' "$out/times.txt")
+  echo "== $t: $runs runs," \
        "$(grep -E '^stat::average_exec_per_sec' "$out/log.txt" | awk '{print $2}') a second," \
+       "$(awk -v r="$runs" -v c="$cpu" 'BEGIN { printf "%.0f", (c > 0 ? r / c : 0) }') a second of processor time ($cpu s)," \
        "$(grep -oE 'cov: [0-9]+' "$out/log.txt" | tail -1) edges," \
        "$(find "$out" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'oom-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' | wc -l) findings"
 }
