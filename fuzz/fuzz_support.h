@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
@@ -32,10 +33,18 @@ inline constexpr int64_t kFuzzPixelLimit = int64_t{64} << 20;
 // still goes on to the program, which refuses it before allocating.
 inline constexpr int64_t kFuzzCanvasPixels = int64_t{1} << 20;
 
+// The replay in the tests sets VESPLIN_FUZZ_ANY_SIZE: it reads the real files, large ones
+// among them, and decodes every picture whole.
+inline bool CanvasLimitApplies() {
+    static const bool applies = std::getenv("VESPLIN_FUZZ_ANY_SIZE") == nullptr;
+    return applies;
+}
+
 // True for a picture the target leaves alone: above kFuzzCanvasPixels and within what the
 // program would allocate.
 inline bool TooLargeToFuzz(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width * height > kFuzzCanvasPixels && PictureFits(width, height);
+    return CanvasLimitApplies() && width > 0 && height > 0 && width * height > kFuzzCanvasPixels &&
+           PictureFits(width, height);
 }
 
 // The bitmap reader decodes as it loads: runs its checks up to where it asks for the rows and

@@ -29,6 +29,8 @@ if [ -n "$regressions" ] && [ -d "$regressions" ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+# Every picture decoded whole, however large: the fuzzers skip those above a megapixel.
+export VESPLIN_FUZZ_ANY_SIZE=1
 export LSAN_OPTIONS=suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/support/lsan.supp
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
