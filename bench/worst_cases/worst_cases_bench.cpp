@@ -39,6 +39,8 @@
 
 namespace {
 
+using namespace mftest;
+
 using Bytes = std::vector<uint8_t>;
 
 // Files are written with the tests' writer (support/metafile_builder.h): its Bytes for the
@@ -353,21 +355,6 @@ Bytes IconHugePng(int64_t count) {
 
 // ---- EMF ----
 
-// EMF record types ([MS-EMF] 2.1.1) that the builder has no call for.
-enum : uint32_t {
-    EMR_SETPIXELV = 15,
-    EMR_OFFSETCLIPRGN = 26,
-    EMR_SAVEDC = 33,
-    EMR_RESTOREDC = 34,
-    EMR_DELETEOBJECT = 40,
-    EMR_FILLRGN = 71,
-    EMR_FRAMERGN = 72,
-    EMR_EXTSELECTCLIPRGN = 75,
-    EMR_STRETCHDIBITS = 81,
-    EMR_POLYPOLYGON16 = 91,
-    EMR_EXTCREATEPEN = 95,
-};
-
 constexpr int kEmfSide = 1000;
 constexpr uint32_t kBlackBrush = 0x80000004;  // a stock object
 
@@ -526,16 +513,6 @@ Bytes EmfStretchTiny(int64_t n) {
 }
 
 // ---- WMF ----
-
-// WMF record functions ([MS-WMF] 2.1.1.1).
-enum : uint16_t {
-    META_SAVEDC = 0x001E,
-    META_RESTOREDC = 0x0127,
-    META_SELECTOBJECT = 0x012D,
-    META_DELETEOBJECT = 0x01F0,
-    META_LINETO = 0x0213,
-    META_CREATEBRUSHINDIRECT = 0x02FC,
-};
 
 // A placeable Windows metafile of kEmfSide × kEmfSide pixels (96 units to the inch).
 mftest::WmfBuilder Wmf() {

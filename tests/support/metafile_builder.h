@@ -43,14 +43,16 @@ public:
     std::vector<uint8_t> data;
 };
 
-// EMF record numbers used by the tests.
+// EMF record numbers used by the tests and the worst-case benchmarks.
 enum : uint32_t {
     EMR_POLYGON = 3,
     EMR_POLYLINE = 4,
+    EMR_SETPIXELV = 15,
     EMR_SETMAPMODE = 17,
     EMR_SETBKMODE = 18,
     EMR_SETTEXTALIGN = 22,
     EMR_SETTEXTCOLOR = 24,
+    EMR_OFFSETCLIPRGN = 26,
     EMR_MOVETOEX = 27,
     EMR_INTERSECTCLIPRECT = 30,
     EMR_SAVEDC = 33,
@@ -58,6 +60,7 @@ enum : uint32_t {
     EMR_SELECTOBJECT = 37,
     EMR_CREATEPEN = 38,
     EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40,
     EMR_RECTANGLE = 43,
     EMR_LINETO = 54,
     EMR_BEGINPATH = 59,
@@ -65,10 +68,24 @@ enum : uint32_t {
     EMR_CLOSEFIGURE = 61,
     EMR_FILLPATH = 62,
     EMR_STROKEPATH = 64,
+    EMR_FILLRGN = 71,
+    EMR_FRAMERGN = 72,
+    EMR_EXTSELECTCLIPRGN = 75,
     EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82,
     EMR_EXTTEXTOUTW = 84,
+    EMR_POLYPOLYGON16 = 91,
     EMR_EXTCREATEPEN = 95,
+};
+
+// WMF record functions used by the worst-case benchmarks.
+enum : uint16_t {
+    META_SAVEDC = 0x001E,
+    META_RESTOREDC = 0x0127,
+    META_SELECTOBJECT = 0x012D,
+    META_DELETEOBJECT = 0x01F0,
+    META_LINETO = 0x0213,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
 };
 
 // EXTCREATEFONTINDIRECTW's parameters: slot, a LOGFONTW (height, width, escapement,

@@ -5,16 +5,14 @@
 
 #include <QImage>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "platform/failures/failures.h"
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
 #include "platform/metafile/metafile_reader.h"
 #include "platform/metafile/support/recording_canvas.h"
+#include "platform/metafile/support/render.h"
 
 namespace {
 
@@ -23,17 +21,6 @@ const std::string kDir = std::string(VESPLIN_CORPUS_DIR) + "/metafiles/";
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Plays the metafile on a white bitmap of its size, as the conversion to a bitmap does.
-QImage Render(TMetafile& mf) {
-    TBitmap bitmap;
-    bitmap.SetSize(mf.Width(), mf.Height());
-    bitmap.Canvas().Draw(0, 0, &mf);
-    QImage copy(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.Height(); ++y)
-        std::memcpy(copy.scanLine(y), bitmap.ScanLine(y), size_t(bitmap.Width()) * 4);
-    return copy;
 }
 
 // The mean colour difference (0..255) between two pictures seen through a coarse grid of
@@ -117,7 +104,7 @@ TEST_P(MetafileCorpus, LoadsWithItsSizeAndLooksLikeTheReference) {
     const QRectF target(0, 0, f.width, f.height);
     EXPECT_TRUE(metafile::PlayMetafile(bytes, metafile::ReadMetafileHeader(bytes), recorder, target, target));
     QImage ours;
-    ASSERT_NO_THROW(ours = Render(mf));
+    ASSERT_NO_THROW(ours = mftest::RenderImage(mf));
     if (const char* dump = std::getenv("VESPLIN_METAFILE_DUMP"))
         ours.save(QString(dump) + "/" + f.name + ".png");
     if (!*f.reference) {
@@ -141,7 +128,7 @@ TEST(MetafileMappingModes, DrawTheLettersInPlaceTheRightWayUp) {
          {"text", "lometric", "himetric", "loenglish", "hienglish", "twips", "isotropic", "anisotropic"}) {
         TMetafile mf;
         mf.LoadFromBytes(ReadAll(kDir + "uemf_test_mm_" + mode + "_ref.emf"));
-        const QImage image = Render(mf);
+        const QImage image = mftest::RenderImage(mf);
         auto red = [&](int x, int y) { return image.pixel(x, y) == qRgb(255, 0, 0); };
         EXPECT_TRUE(red(560, 60)) << mode;    // the T's bar
         EXPECT_TRUE(red(560, 200)) << mode;   // the T's stem

@@ -18,12 +18,6 @@ namespace {
 
 using namespace mftest;
 
-enum : uint32_t {
-    EMR_SETPIXELV = 15,
-    EMR_OFFSETCLIPRGN = 26,
-    EMR_FRAMERGN = 72,
-    EMR_EXTSELECTCLIPRGN = 75,
-};
 constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;  // COLORREFs
 constexpr uint32_t kBlackBrush = 0x80000004;           // a stock object
 constexpr uint32_t kGeometricUserStyle = 0x10007;      // PS_GEOMETRIC | PS_USERSTYLE

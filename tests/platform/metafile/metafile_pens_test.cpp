@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/canvas.h"
-#include "platform/graphics/metafile.h"
+#include "platform/metafile/support/render.h"
 
 namespace {
 
@@ -23,19 +21,7 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 
 QImage Play(const std::string& name) {
     std::ifstream in(kDir + name, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    TMetafile mf;
-    mf.LoadFromBytes(bytes);
-    TBitmap bitmap;
-    bitmap.SetSize(mf.Width(), mf.Height());
-    bitmap.Canvas().Draw(0, 0, &mf);
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const uint8_t* p = bitmap.ScanLine(y) + 4 * x;
-            image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
-        }
-    return image;
+    return mftest::RenderImage(std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
 }
 
 // reference/NAME_EXT.gdi.png

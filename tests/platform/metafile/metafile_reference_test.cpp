@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,11 +14,9 @@
 #include <vector>
 
 #include "metafile_render/picture_difference.h"
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/canvas.h"
-#include "platform/graphics/metafile.h"
 #include "platform/metafile/metafile_reader.h"
 #include "platform/metafile/support/recording_canvas.h"
+#include "platform/metafile/support/render.h"
 
 namespace {
 
@@ -80,18 +77,6 @@ std::string ReferencePath(const ReferencedFile& f) {
            ".png";
 }
 
-QImage Render(const std::vector<uint8_t>& bytes) {
-    TMetafile mf;
-    mf.LoadFromBytes(bytes);
-    TBitmap bitmap;
-    bitmap.SetSize(mf.Width(), mf.Height());
-    bitmap.Canvas().Draw(0, 0, &mf);
-    QImage copy(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.Height(); ++y)
-        std::memcpy(copy.scanLine(y), bitmap.ScanLine(y), size_t(bitmap.Width()) * 4);
-    return copy;
-}
-
 class MetafileReference : public ::testing::TestWithParam<ReferencedFile> {};
 
 TEST(MetafileReferenceList, NamesFilesThatExist) {
@@ -122,7 +107,7 @@ TEST_P(MetafileReference, StaysWithinItsDifferenceToTheReference) {
     const ReferencedFile& f = GetParam();
     if (f.reference == "none") GTEST_SKIP() << "no reference: see references.tsv";
     QImage ours;
-    ASSERT_NO_THROW(ours = Render(ReadAll(DataDir() + "/" + f.path)));
+    ASSERT_NO_THROW(ours = mftest::RenderImage(ReadAll(DataDir() + "/" + f.path)));
     const QImage reference(QString::fromStdString(ReferencePath(f)));
     ASSERT_FALSE(reference.isNull()) << ReferencePath(f);
     if (f.reference == "gdi") {
@@ -165,7 +150,7 @@ std::vector<int> ColourChanges(const QImage& image, bool alongRow) {
 TEST_P(MetafileFrame, LandsWhereTheSystemsPlayerPutsIt) {
     const std::string name = GetParam();
     QImage ours;
-    ASSERT_NO_THROW(ours = Render(ReadAll(DataDir() + "/metafile_gdi/" + name + ".emf")));
+    ASSERT_NO_THROW(ours = mftest::RenderImage(ReadAll(DataDir() + "/metafile_gdi/" + name + ".emf")));
     const QImage reference(
         QString::fromStdString(DataDir() + "/metafile_gdi/reference/" + name + "_emf.gdi.png"));
     ASSERT_FALSE(reference.isNull()) << name;
