@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/metafile/bezier_flattening.h"
 #include "platform/metafile/device_context.h"
 
 namespace metafile {
@@ -63,6 +64,20 @@ void DeviceContext::Polyline(const QPolygonF& points, bool to) {
 }
 
 void DeviceContext::PolyBezier(const QPolygonF& points, bool to) {
+    if (!inPath_) {
+        // The player strokes the curves' polyline, flattened in logical units.
+        QPolygon control;
+        if (to) control << state_.current.toPoint();
+        for (const QPointF& p : points) control << p.toPoint();
+        control.resize(control.isEmpty() ? 0 : (control.size() - 1) / 3 * 3 + 1);
+        if (to && control.size() > 1) state_.current = control.back();
+        const std::vector<QPoint> flat = FlattenBeziers({control.constData(), size_t(control.size())});
+        if (flat.size() < 2) return;
+        QPainterPath path(flat.front());
+        for (size_t i = 1; i < flat.size(); ++i) path.lineTo(flat[i]);
+        StrokeOutput(LogicalToOutput().map(path));
+        return;
+    }
     QPainterPath path;
     int i = 0;
     if (to) {
@@ -74,20 +89,16 @@ void DeviceContext::PolyBezier(const QPolygonF& points, bool to) {
     }
     for (; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
     if (to && i > 0) state_.current = points[i - 1];
-    if (inPath_) {
-        QPainterPath output = LogicalToOutput().map(path);
-        if (to && !pathNeedsMove_ && path_.elementCount() > 0) {
-            // Continue the open figure instead of starting a new one.
-            for (int e = 1; e < output.elementCount(); e += 3)
-                path_.cubicTo(output.elementAt(e), output.elementAt(e + 1), output.elementAt(e + 2));
-            CheckPathSize();
-        } else {
-            AppendToPath(output, false);
-        }
-        pathNeedsMove_ = false;
-        return;
+    QPainterPath output = LogicalToOutput().map(path);
+    if (to && !pathNeedsMove_ && path_.elementCount() > 0) {
+        // Continue the open figure instead of starting a new one.
+        for (int e = 1; e < output.elementCount(); e += 3)
+            path_.cubicTo(output.elementAt(e), output.elementAt(e + 1), output.elementAt(e + 2));
+        CheckPathSize();
+    } else {
+        AppendToPath(output, false);
     }
-    StrokeOutput(LogicalToOutput().map(path));
+    pathNeedsMove_ = false;
 }
 
 void DeviceContext::Polygons(const std::vector<QPolygonF>& polygons) {

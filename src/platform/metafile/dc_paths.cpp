@@ -2,11 +2,52 @@
 // pixels, and what is done with the path once it is closed.
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 
 #include "platform/failures/failures.h"
+#include "platform/metafile/bezier_flattening.h"
 #include "platform/metafile/device_context.h"
 
 namespace metafile {
+
+namespace {
+
+// The path with each curve turned into the polyline the player puts in its place: flattened in
+// whole pixels, from its points rounded to them. A curve too far out to flatten stays a curve.
+QPainterPath Flattened(const QPainterPath& path) {
+    QPainterPath flat;
+    flat.setFillRule(path.fillRule());
+    const auto whole = [](QPointF p) {
+        return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
+    };
+    const auto near = [](QPointF p) {
+        return std::fabs(p.x()) < kMaxBezierCoordinate && std::fabs(p.y()) < kMaxBezierCoordinate;
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            flat.moveTo(e);
+        } else if (e.isLineTo()) {
+            flat.lineTo(e);
+        } else {
+            const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            const QPointF start = flat.currentPosition();
+            i += 2;
+            if (!near(start) || !near(c1) || !near(c2) || !near(end)) {
+                flat.cubicTo(c1, c2, end);
+                continue;
+            }
+            const std::array<QPoint, 4> curve{whole(start), whole(c1), whole(c2), whole(end)};
+            const std::vector<QPoint> points = FlattenBeziers(curve);
+            for (size_t k = 1; k < points.size(); ++k) flat.lineTo(points[k]);
+        }
+    }
+    return flat;
+}
+
+}  // namespace
 
 void DeviceContext::CheckPathSize() const {
     if (size_t(path_.elementCount()) > kMaxPathElements) throw EInvalidGraphic(kMetafileNotValid);
@@ -44,6 +85,7 @@ void DeviceContext::CloseFigure() {
 // A widened path is an outline that overlaps itself; it fills by the winding rule whatever
 // the fill mode, or its overlaps would show as holes.
 void DeviceContext::UsePathFillRule() {
+    path_ = Flattened(path_);
     path_.setFillRule(widened_ ? Qt::WindingFill : FillRule());
     widened_ = false;
 }
@@ -59,7 +101,7 @@ void DeviceContext::FillPath() {
 
 void DeviceContext::StrokePath() {
     if (inPath_) return;
-    StrokeOutput(path_);
+    StrokeOutput(Flattened(path_));
     path_ = QPainterPath();
 }
 
@@ -85,7 +127,7 @@ void DeviceContext::WidenPath() {
     stroker.setCapStyle(pen.cap);
     stroker.setJoinStyle(pen.join);
     stroker.setMiterLimit(pen.miterLimit);
-    path_ = stroker.createStroke(path_);
+    path_ = stroker.createStroke(Flattened(path_));
     widened_ = true;
     CheckPathSize();
 }

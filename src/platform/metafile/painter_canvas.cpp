@@ -383,13 +383,16 @@ std::optional<QColor> PainterCanvas::Compose(RasterOp op) {
 }
 
 void PainterCanvas::SetClip(const std::optional<QPainterPath>& clip) {
-    if (clip)
-        painter_.setClipPath(*clip);
-    else
-        painter_.setClipping(false);
-    // A rectangle's pixels are known without asking the painter.
+    // The player's clip is a region, whose pixels are taken as a fill's.
     clipRect_.reset();
-    if (clip) clipRect_ = ClipRectangle(*clip);
+    if (!clip) {
+        painter_.setClipping(false);
+        return;
+    }
+    const QPainterPath pixels = AsPlayerFills(*clip);
+    painter_.setClipPath(pixels);
+    // A rectangle's pixels are known without asking the painter.
+    clipRect_ = ClipRectangle(pixels);
 }
 
 bool PainterCanvas::WritesPixels(QColor color) const {

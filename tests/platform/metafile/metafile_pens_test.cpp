@@ -1,8 +1,6 @@
 // Dashed one-pixel pens and box outlines against the reference player's own renderings of the
 // same hand-made files (tests/data/metafile_pens: make_files.py writes them, README.md says how
-// the renderings were made). Lines, polylines, boxes, ellipses and round boxes must match pixel
-// for pixel; curves are flattened otherwise than the reference player flattens them, so there
-// the dashes must hold as many pixels, give or take two, each near one of the reference's.
+// the renderings were made), pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -33,15 +31,12 @@ QImage Reference(const std::string& name) {
 }
 
 // The pixels of `area` where the two pictures differ, listed for the failure message.
-std::string Differences(const QImage& ours, const QImage& reference, const QRect& area,
-                        const std::vector<QRect>& except = {}) {
+std::string Differences(const QImage& ours, const QImage& reference, const QRect& area) {
     std::string list;
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
-            bool skipped = false;
-            for (const QRect& r : except) skipped = skipped || r.contains(x, y);
-            if (skipped || ours.pixel(x, y) == reference.pixel(x, y)) continue;
+            if (ours.pixel(x, y) == reference.pixel(x, y)) continue;
             if (++count <= 12) list += " " + std::to_string(x) + "," + std::to_string(y);
         }
     return count == 0 ? std::string() : std::to_string(count) + " pixels differ:" + list;
@@ -53,19 +48,6 @@ std::vector<QPoint> Inked(const QImage& image, const QRect& area) {
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.pixel(x, y) != kWhite) inked.emplace_back(x, y);
     return inked;
-}
-
-// How many of `pixels` have no inked pixel of `other` within `reach` pixels across and down.
-int FarFrom(const std::vector<QPoint>& pixels, const QImage& other, int reach) {
-    int far = 0;
-    for (const QPoint& p : pixels) {
-        bool near = false;
-        for (int dy = -reach; dy <= reach && !near; ++dy)
-            for (int dx = -reach; dx <= reach && !near; ++dx)
-                near = other.valid(p.x() + dx, p.y() + dy) && other.pixel(p.x() + dx, p.y() + dy) != kWhite;
-        far += near ? 0 : 1;
-    }
-    return far;
 }
 
 // ---- Dashed one-pixel pens ----
@@ -85,27 +67,16 @@ const char* const kDashedFiles[] = {
     "dash_alternate_cosmetic.emf", "dash_alternate_pen0.wmf",
 };
 
-// Where the two curves lie; nothing else is drawn there.
-const QRect kCurves[] = {QRect(QPoint(156, 152), QPoint(239, 206)), QRect(QPoint(5, 201), QPoint(205, 250))};
-
 class DashedPen : public ::testing::TestWithParam<const char*> {};
 
+// The curves are flattened into polylines as the player flattens them, in logical units, and
+// then dashed as any polyline.
 TEST_P(DashedPen, DrawsTheReferencePlayersPixels) {
     const std::string name = GetParam();
     const QImage ours = Play(name), reference = Reference(name);
     ASSERT_FALSE(reference.isNull()) << name;
     ASSERT_EQ(ours.size(), reference.size());
-    const std::vector<QRect> curves(std::begin(kCurves), std::end(kCurves));
-    EXPECT_EQ(Differences(ours, reference, ours.rect(), curves), "");
-    for (const QRect& area : curves) {
-        const std::vector<QPoint> mine = Inked(ours, area), theirs = Inked(reference, area);
-        // A pixel more or less where the flattening cuts a corner otherwise; a pattern not drawn,
-        // or drawn with other runs, differs by a third of the curve or more.
-        EXPECT_NEAR(double(mine.size()), double(theirs.size()), 2)
-            << "pixels of the curve in " << area.x() << "," << area.y();
-        EXPECT_EQ(FarFrom(mine, reference, 2), 0) << "ours off the reference's curve";
-        EXPECT_EQ(FarFrom(theirs, ours, 2), 0) << "the reference's off ours";
-    }
+    EXPECT_EQ(Differences(ours, reference, ours.rect()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DashedPen, ::testing::ValuesIn(kDashedFiles));
