@@ -11,6 +11,7 @@
 
 #include "platform/metafile/bezier_flattening.h"
 #include "platform/metafile/device_context.h"
+#include "platform/metafile/ellipse_arc.h"
 
 namespace metafile {
 
@@ -372,7 +373,59 @@ QPainterPath DeviceContext::ArcPath(const QRectF& rawBox, QPointF start, QPointF
     return path;
 }
 
+// Outside a path, on a mapping that only scales and moves, an arc is the polyline through the
+// ellipse's pixels between the two radials (ArcPixels); a chord closes it, a pie closes it through
+// the centre, and both fill the polygon inside first. The pen's dashes start at the arc's start,
+// or at the current position for ArcTo. False when the arc is left to the curves below.
+bool DeviceContext::DrawArcPixels(const QRectF& box, QPointF start, QPointF end, ArcKind kind) {
+    const QTransform t = LogicalToOutput();
+    if (t.type() > QTransform::TxScale) return false;
+    constexpr double kReach = 1 << 24;
+    std::array<QPoint, 5> p;  // box corners, start, end, current position on the output
+    const std::array<QPointF, 5> logical{box.topLeft(), box.bottomRight(), start, end, state_.current};
+    for (size_t i = 0; i < p.size(); ++i) {
+        const QPointF at = t.map(logical[i]);
+        if (!(std::fabs(at.x()) < kReach && std::fabs(at.y()) < kReach)) return false;
+        p[i] = QPoint(int(std::floor(at.x() + 0.5)), int(std::floor(at.y() + 0.5)));
+    }
+    // The box's right and bottom edges are one past its last pixels; in the compatible graphics
+    // mode the box loses its last column and row besides.
+    const int shrink = state_.graphicsMode == GM_COMPATIBLE ? 2 : 1;
+    const QRect device = QRect(p[0], p[1]).normalized().adjusted(0, 0, -shrink, -shrink);
+    const int w = device.width(), h = device.height();
+    if (w <= 0 || h <= 0) return kind != ArcKind::ArcTo;  // nothing drawn
+    if (w > kMaxArcBoxSide || h > kMaxArcBoxSide) return false;
+    // Listing and drawing the pixels costs as a round box's outline does.
+    Spend(32 * (uint64_t(w) + uint64_t(h)));
+    const QPoint centre(device.left() + w / 2, device.top() + h / 2);
+    bool clockwise = state_.clockwiseArcs;
+    if (t.determinant() < 0) clockwise = !clockwise;
+    std::vector<QPoint> points = ArcPixels(device, p[2] - centre, p[3] - centre, clockwise);
+    if (kind == ArcKind::ArcTo) {
+        points.insert(points.begin(), p[4]);
+        // The current position moves to where the end radial meets the ellipse, in logical units.
+        const QRectF b = box.normalized();
+        const double angle =
+            std::atan2((end.y() - b.center().y()) / b.height(), (end.x() - b.center().x()) / b.width());
+        state_.current = QPointF(std::floor(b.center().x() + std::cos(angle) * b.width() / 2 + 0.5),
+                                 std::floor(b.center().y() + std::sin(angle) * b.height() / 2 + 0.5));
+    }
+    if (kind == ArcKind::Pie) points.push_back(centre);
+    if (points.size() < 2) return true;
+    QPainterPath outline(points.front());
+    for (size_t i = 1; i < points.size(); ++i) outline.lineTo(points[i]);
+    const bool closed = kind == ArcKind::Chord || kind == ArcKind::Pie;
+    if (closed) {
+        outline.closeSubpath();
+        outline.setFillRule(Qt::WindingFill);
+        FillOutput(outline, state_.brush, Rop2());
+    }
+    StrokeOutput(outline);
+    return true;
+}
+
 void DeviceContext::Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind) {
+    if (!inPath_ && DrawArcPixels(box, start, end, kind)) return;
     QPainterPath path = ArcPath(box, start, end, kind);
     if (kind == ArcKind::ArcTo) {
         // A line from the current position to the arc's start, then the arc.

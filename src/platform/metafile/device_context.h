@@ -257,6 +257,7 @@ private:
     // A round box (with its corner's size) or an ellipse (without).
     void RoundBox(const QRectF& box, std::optional<QSizeF> corner);
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
+    bool DrawArcPixels(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
 
     // Paths.
     void AppendToPath(const QPainterPath& output, bool closed);

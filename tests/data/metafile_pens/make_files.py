@@ -70,6 +70,10 @@ class Emf:
     def round_rect(self, l, t, r, b, cw, ch):
         return self.rec(44, struct.pack("<6i", l, t, r, b, cw, ch))
 
+    def arc(self, kind, box, start, end):  # EMR_ARC, EMR_CHORD, EMR_PIE
+        record = {"arc": 45, "chord": 46, "pie": 47}[kind]
+        return self.rec(record, struct.pack("<8i", *box, *start, *end))
+
     def build(self):
         body = b"".join(self.records) + struct.pack("<5I", 14, 20, 0, 16, 20)
         frame = (0, 0, self.width * 2540 // 96, self.height * 2540 // 96)
@@ -122,6 +126,10 @@ class Wmf:
 
     def round_rect(self, l, t, r, b, cw, ch):
         return self.rec(0x061C, struct.pack("<6h", ch, cw, b, r, t, l))
+
+    def arc(self, kind, box, start, end):  # META_ARC, META_CHORD, META_PIE: fields last to first
+        function = {"arc": 0x0817, "chord": 0x0830, "pie": 0x081A}[kind]
+        return self.rec(function, struct.pack("<8h", *reversed((*box, *start, *end))))
 
     def build(self):
         body = b"".join(self.records) + struct.pack("<IH", 3, 0)
@@ -213,7 +221,36 @@ def box_files():
     return files
 
 
+# Boxes of each shape (even and odd sides, wide, tall, round) with radials through corners,
+# across the box and outside it, so that arcs start and end in every quarter.
+ARCS = [((10, 10, 70, 60), (70, 10), (10, 10)), ((90, 10, 150, 50), (90, 50), (150, 30)),
+        ((170, 10, 230, 70), (200, 0), (200, 80)), ((10, 80, 45, 130), (0, 105), (45, 80)),
+        ((60, 80, 140, 110), (140, 95), (100, 110)), ((160, 80, 221, 141), (230, 150), (150, 150))]
+
+
+def arc_shapes(mf):
+    """Each arc as an arc, a chord and a pie, in three bands 150 pixels apart."""
+    for band, kind in enumerate(("arc", "chord", "pie")):
+        dy = 150 * band
+        for (l, t, r, b), (xs, ys), (xe, ye) in ARCS:
+            mf.arc(kind, (l, t + dy, r, b + dy), (xs, ys + dy), (xe, ye + dy))
+
+
+def arc_files():
+    files = {}
+    for name, style, width in (("thin", 0, 0), ("dash", PS_DASH, 0), ("wide", 0, 3)):
+        mf = Emf(240, 450)
+        mf.pen(1, style, width, RED).brush(2, GREEN).select(1).select(2)
+        arc_shapes(mf)
+        files[f"arcs_{name}.emf"] = mf.build()
+        mf = Wmf(240, 450)
+        mf.pen(style, width, RED).brush(0, GREEN).select(0).select(1)
+        arc_shapes(mf)
+        files[f"arcs_{name}.wmf"] = mf.build()
+    return files
+
+
 if __name__ == "__main__":
-    for name, data in {**dash_files(), **box_files()}.items():
+    for name, data in {**dash_files(), **box_files(), **arc_files()}.items():
         with open(name, "wb") as f:
             f.write(data)

@@ -81,6 +81,25 @@ TEST_P(DashedPen, DrawsTheReferencePlayersPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DashedPen, ::testing::ValuesIn(kDashedFiles));
 
+// ---- Arcs, chords and pies ----
+
+// Each arc of make_files.py (ARCS: boxes of even and odd sides, radials in every quarter) drawn as
+// an arc, a chord and a pie, filled green, under a one-pixel solid or dashed pen. A Windows
+// metafile's (the compatible graphics mode) lose their box's last column and row.
+class ArcOutlines : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ArcOutlines, DrawTheReferencePlayersPixels) {
+    const std::string name = GetParam();
+    const QImage ours = Play(name), reference = Reference(name);
+    ASSERT_FALSE(reference.isNull()) << name;
+    ASSERT_EQ(ours.size(), reference.size());
+    EXPECT_EQ(Differences(ours, reference, ours.rect()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ArcOutlines,
+                         ::testing::Values("arcs_thin.emf", "arcs_thin.wmf", "arcs_dash.emf",
+                                           "arcs_dash.wmf"));
+
 // ---- Box outlines ----
 
 // Rectangles and round boxes given from either corner (make_files.py, box_shapes), in rows by
