@@ -67,28 +67,16 @@ const char* const kDashedFiles[] = {
     "dash_alternate_cosmetic.emf", "dash_alternate_pen0.wmf",
 };
 
-class DashedPen : public ::testing::TestWithParam<const char*> {};
-
-// The curves are flattened into polylines as the player flattens them, in logical units, and
-// then dashed as any polyline.
-TEST_P(DashedPen, DrawsTheReferencePlayersPixels) {
-    const std::string name = GetParam();
-    const QImage ours = Play(name), reference = Reference(name);
-    ASSERT_FALSE(reference.isNull()) << name;
-    ASSERT_EQ(ours.size(), reference.size());
-    EXPECT_EQ(Differences(ours, reference, ours.rect()), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, DashedPen, ::testing::ValuesIn(kDashedFiles));
-
-// ---- Arcs, chords and pies ----
-
 // Each arc of make_files.py (ARCS: boxes of even and odd sides, radials in every quarter) drawn as
 // an arc, a chord and a pie, filled green, under a one-pixel solid or dashed pen. A Windows
 // metafile's (the compatible graphics mode) lose their box's last column and row.
-class ArcOutlines : public ::testing::TestWithParam<const char*> {};
+const char* const kArcFiles[] = {"arcs_thin.emf", "arcs_thin.wmf", "arcs_dash.emf", "arcs_dash.wmf"};
 
-TEST_P(ArcOutlines, DrawTheReferencePlayersPixels) {
+class OnePixelPen : public ::testing::TestWithParam<const char*> {};
+
+// The curves are flattened into polylines as the player flattens them, in logical units, and
+// then dashed as any polyline; arcs are the polylines through the ellipse's pixels.
+TEST_P(OnePixelPen, DrawsTheReferencePlayersPixels) {
     const std::string name = GetParam();
     const QImage ours = Play(name), reference = Reference(name);
     ASSERT_FALSE(reference.isNull()) << name;
@@ -96,9 +84,8 @@ TEST_P(ArcOutlines, DrawTheReferencePlayersPixels) {
     EXPECT_EQ(Differences(ours, reference, ours.rect()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ArcOutlines,
-                         ::testing::Values("arcs_thin.emf", "arcs_thin.wmf", "arcs_dash.emf",
-                                           "arcs_dash.wmf"));
+INSTANTIATE_TEST_SUITE_P(Dashes, OnePixelPen, ::testing::ValuesIn(kDashedFiles));
+INSTANTIATE_TEST_SUITE_P(Arcs, OnePixelPen, ::testing::ValuesIn(kArcFiles));
 
 // ---- Box outlines ----
 
