@@ -66,12 +66,23 @@ void DeviceContext::Polyline(const QPolygonF& points, bool to) {
 
 void DeviceContext::PolyBezier(const QPolygonF& points, bool to) {
     if (!inPath_) {
-        // The player strokes the curves' polyline, flattened in logical units.
+        // The player strokes the curves' polyline, flattened in whole logical units; a curve
+        // with a point beyond the flattening's range is not drawn.
+        const qsizetype first = to ? 0 : 1;
+        const qsizetype curves = points.size() > first ? (points.size() - first) / 3 : 0;
+        if (curves == 0) return;
+        const qsizetype used = first + 3 * curves;
         QPolygon control;
-        if (to) control << state_.current.toPoint();
-        for (const QPointF& p : points) control << p.toPoint();
-        control.resize(control.isEmpty() ? 0 : (control.size() - 1) / 3 * 3 + 1);
-        if (to && control.size() > 1) state_.current = control.back();
+        bool drawable = true;
+        const auto add = [&](QPointF p) {
+            drawable = drawable && std::fabs(p.x()) <= kMaxBezierCoordinate &&
+                       std::fabs(p.y()) <= kMaxBezierCoordinate;
+            if (drawable) control << QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
+        };
+        add(to ? state_.current : points[0]);
+        for (qsizetype i = first; i < used; ++i) add(points[i]);
+        if (to) state_.current = points[used - 1];
+        if (!drawable) return;
         const std::vector<QPoint> flat = FlattenBeziers({control.constData(), size_t(control.size())});
         if (flat.size() < 2) return;
         QPainterPath path(flat.front());
