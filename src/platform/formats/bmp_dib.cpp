@@ -1,6 +1,7 @@
 #include "platform/formats/bmp_dib.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -40,42 +41,16 @@ bool IsOs2HeaderSize(uint32_t size) {
     return size <= kInfoHeader ? size % 4 == 0 : size <= 48 ? size % 2 == 0 : size % 4 == 0;
 }
 
-Compression WindowsCompression(uint32_t value) {
-    switch (value) {
-        case 0:
-            return Compression::kRgb;
-        case 1:
-            return Compression::kRle8;
-        case 2:
-            return Compression::kRle4;
-        case 3:
-            return Compression::kBitfields;
-        case 4:
-            return Compression::kJpeg;
-        case 5:
-            return Compression::kPng;
-        case 6:
-            return Compression::kAlphaBitfields;
-        default:
-            return Compression::kUnknown;
-    }
-}
+// The compression codes of each header family, by value.
+constexpr std::array kWindowsCompressions{Compression::kRgb,           Compression::kRle8, Compression::kRle4,
+                                          Compression::kBitfields,     Compression::kJpeg, Compression::kPng,
+                                          Compression::kAlphaBitfields};
+constexpr std::array kOs2Compressions{Compression::kRgb, Compression::kRle8, Compression::kRle4,
+                                      Compression::kHuffman1D, Compression::kRle24};
 
-Compression Os2Compression(uint32_t value) {
-    switch (value) {
-        case 0:
-            return Compression::kRgb;
-        case 1:
-            return Compression::kRle8;
-        case 2:
-            return Compression::kRle4;
-        case 3:
-            return Compression::kHuffman1D;
-        case 4:
-            return Compression::kRle24;
-        default:
-            return Compression::kUnknown;
-    }
+template <size_t N>
+Compression CompressionOf(const std::array<Compression, N>& codes, uint32_t value) {
+    return value < N ? codes[value] : Compression::kUnknown;
 }
 
 // The header chain. Each reader reads the fields its version adds after those of the version
@@ -95,8 +70,8 @@ void ReadInfoFields(ByteReader& in, InfoHeader& h) {
     h.planes = in.U16();
     h.bitCount = in.U16();
     const uint32_t compression = in.U32();
-    h.compression =
-        IsWindowsHeaderSize(h.headerSize) ? WindowsCompression(compression) : Os2Compression(compression);
+    h.compression = IsWindowsHeaderSize(h.headerSize) ? CompressionOf(kWindowsCompressions, compression)
+                                                      : CompressionOf(kOs2Compressions, compression);
     h.imageSize = in.U32();
     in.Skip(8);  // pixels per metre, across and down: the picture is shown pixel for pixel
     h.colorsUsed = in.U32();
