@@ -456,15 +456,26 @@ void DeviceContext::Arc(const QRectF& box, QPointF start, QPointF end, ArcKind k
     Emit(path, kind == ArcKind::Chord || kind == ArcKind::Pie);
 }
 
+// The player draws an angle arc as an ArcTo between the points at the two angles on the circle
+// (each rounded to whole units), in the direction of the sweep. A sweep of a whole turn or more
+// is the whole circle; one of nothing is the line to the start.
 void DeviceContext::AngleArc(QPointF centre, double radius, double startDeg, double sweepDeg) {
     if (!std::isfinite(startDeg) || !std::isfinite(sweepDeg)) return;
-    sweepDeg = std::clamp(sweepDeg, -3600.0, 3600.0);
-    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    QPainterPath path;
-    path.moveTo(state_.current);
-    path.arcTo(box, startDeg, sweepDeg);
-    state_.current = path.currentPosition();
-    Emit(path, false);
+    const auto at = [&](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return QPointF(std::floor(centre.x() + std::cos(a) * radius + 0.5),
+                       std::floor(centre.y() - std::sin(a) * radius + 0.5));
+    };
+    const QPointF from = at(startDeg);
+    if (sweepDeg == 0) {
+        LineTo(from);
+        return;
+    }
+    const QPointF to = std::fabs(sweepDeg) >= 360 ? from : at(startDeg + sweepDeg);
+    const bool clockwise = state_.clockwiseArcs;
+    SetArcDirection(sweepDeg < 0);
+    Arc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), from, to, ArcKind::ArcTo);
+    SetArcDirection(clockwise);
 }
 
 void DeviceContext::SetPixel(QPointF p, QColor color) {

@@ -74,6 +74,9 @@ class Emf:
         record = {"arc": 45, "chord": 46, "pie": 47}[kind]
         return self.rec(record, struct.pack("<8i", *box, *start, *end))
 
+    def angle_arc(self, x, y, radius, start, sweep):  # EMR_ANGLEARC: degrees as floats
+        return self.rec(41, struct.pack("<iiIff", x, y, radius, start, sweep))
+
     def build(self):
         body = b"".join(self.records) + struct.pack("<5I", 14, 20, 0, 16, 20)
         frame = (0, 0, self.width * 2540 // 96, self.height * 2540 // 96)
@@ -250,7 +253,24 @@ def arc_files():
     return files
 
 
+# Angle arcs: centre, radius, start and sweep in degrees; each from a current position up and
+# left of it. Sweeps of a part of a turn either way, a whole turn and two.
+ANGLE_ARCS = [(40, 40, 25, 30, 120), (120, 40, 25, 200, -150), (200, 40, 25, 45, 360), (40, 120, 25, 10, 720),
+              (120, 120, 30, -30, -100), (200, 120, 20, 90, 90), (60, 175, 15, 270, 45), (160, 175, 20, 300, -300)]
+
+
+def angle_arc_files():
+    files = {}
+    for name, style in (("thin", 0), ("dash", PS_DASH)):
+        mf = Emf(240, 200)
+        mf.pen(1, style, 0, RED).select(1).select(NULL_BRUSH)
+        for x, y, radius, start, sweep in ANGLE_ARCS:
+            mf.move(x - 30, y - 30).angle_arc(x, y, radius, start, sweep)
+        files[f"angle_arcs_{name}.emf"] = mf.build()
+    return files
+
+
 if __name__ == "__main__":
-    for name, data in {**dash_files(), **box_files(), **arc_files()}.items():
+    for name, data in {**dash_files(), **box_files(), **arc_files(), **angle_arc_files()}.items():
         with open(name, "wb") as f:
             f.write(data)

@@ -473,6 +473,38 @@ TEST(MetafileArcTo, BoxWithoutAreaDrawsTheLineToItsCentre) {
     }
 }
 
+// The player draws an angle arc as an ArcTo between the points at its two angles. A sweep of a
+// whole turn or more is the whole circle and one of nothing is the line to the start alone, as
+// the system's documentation has them (Wine's player draws the whole circle for no sweep, and
+// only the part past the last whole turn for more than one).
+TEST(MetafileAngleArc, WholeTurnsAreTheCircleAndNoSweepIsTheLine) {
+    constexpr uint32_t kAngleArc = 41;
+    const auto stroke = [&](float sweep) {
+        EmfBuilder b;
+        b.Pen(1, 0, 1, kRed).Select(1).MoveTo(0, 0);
+        b.Record(kAngleArc, Bytes()
+                                .S32(50)
+                                .S32(50)
+                                .U32(20)
+                                .U32(std::bit_cast<uint32_t>(30.0F))
+                                .U32(std::bit_cast<uint32_t>(sweep)));
+        const Played p = Play(b.Build());
+        const auto strokes = p.canvas.Of(Call::Stroke);
+        return strokes.size() == 1 ? Points(strokes[0].path) : QPolygonF();
+    };
+    const auto circle = [](const QPolygonF& points) { return QPolygonF(points.mid(1)).boundingRect(); };
+    const QRectF whole = circle(stroke(360));
+    ASSERT_GT(whole.width(), 0);
+    for (const float sweep : {-360.0F, 400.0F, -400.0F, 720.0F})
+        EXPECT_EQ(circle(stroke(sweep)), whole) << sweep;
+    EXPECT_LT(circle(stroke(-40.0F)).width(), whole.width() / 2);
+    const QPolygonF line = stroke(0);
+    ASSERT_EQ(line.size(), 2);
+    EXPECT_EQ(line.first(), QPointF(0, 0));
+    // It ends on the circle, where the arc would start.
+    EXPECT_NEAR(QLineF(line.last(), whole.center()).length(), whole.width() / 2, 1.0);
+}
+
 // ---- Damaged and hostile records ----
 
 struct Damage {
