@@ -269,7 +269,8 @@ std::optional<QRect> DeviceContext::OutputBox(const QRectF& box) const {
           std::fabs(bottom) < kReach))
         return std::nullopt;
     const int shrink = state_.graphicsMode == GM_COMPATIBLE ? 1 : 0;
-    return QRect(QPoint(int(l), int(top)), QPoint(int(r) - shrink, int(bottom) - shrink));
+    const int sx = t.m11() < 0 ? shrink : 0, sy = t.m22() < 0 ? shrink : 0;
+    return QRect(QPoint(int(l) + sx, int(top) + sy), QPoint(int(r) - shrink + sx, int(bottom) - shrink + sy));
 }
 
 void DeviceContext::EmitBox(const QPainterPath& fill, const QPainterPath& outline) {
@@ -361,10 +362,11 @@ QPainterPath DeviceContext::ArcPath(const QRectF& rawBox, QPointF start, QPointF
         return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180 / std::numbers::pi;
     };
     const double a0 = angle(start), a1 = angle(end);
-    // Arcs run counter-clockwise on the output unless the clockwise direction is set; a
-    // mapping that mirrors the picture mirrors the logical direction too.
+    // Arcs run counter-clockwise unless the clockwise direction is set: in logical space in the
+    // advanced graphics mode (a mapping that mirrors the picture turns them), on the output in
+    // the compatible one (a Windows metafile's).
     bool clockwise = state_.clockwiseArcs;
-    if (LogicalToOutput().determinant() < 0) clockwise = !clockwise;
+    if (ArcsFollowFlips() && LogicalToOutput().determinant() < 0) clockwise = !clockwise;
     double sweep = a1 - a0;
     if (!clockwise) {
         while (sweep <= 0) sweep += 360;
@@ -399,10 +401,14 @@ bool DeviceContext::DrawArcPixels(const QRectF& box, QPointF start, QPointF end,
         if (!(std::fabs(at.x()) < kReach && std::fabs(at.y()) < kReach)) return false;
         p[i] = QPoint(int(std::floor(at.x() + 0.5)), int(std::floor(at.y() + 0.5)));
     }
-    // The box's right and bottom edges are one past its last pixels; in the compatible graphics
-    // mode the box loses its last column and row besides.
-    const int shrink = state_.graphicsMode == GM_COMPATIBLE ? 2 : 1;
-    const QRect device = QRect(p[0], p[1]).normalized().adjusted(0, 0, -shrink, -shrink);
+    // The box's right and bottom edges, as the corners land on the output, are one past its last
+    // pixels; in the compatible graphics mode the box loses its last column and row besides.
+    const int shrink = state_.graphicsMode == GM_COMPATIBLE ? 1 : 0;
+    const int left = std::min(p[0].x(), p[1].x()), top = std::min(p[0].y(), p[1].y());
+    const bool flipX = t.m11() < 0, flipY = t.m22() < 0;
+    const QRect device(left + (flipX ? shrink : 0), top + (flipY ? shrink : 0),
+                       std::max(p[0].x(), p[1].x()) - left - shrink,
+                       std::max(p[0].y(), p[1].y()) - top - shrink);
     const int w = device.width(), h = device.height();
     if (w <= 0 || h <= 0) return kind != ArcKind::ArcTo;  // nothing drawn
     if (w > kMaxArcBoxSide || h > kMaxArcBoxSide) return false;
@@ -410,7 +416,7 @@ bool DeviceContext::DrawArcPixels(const QRectF& box, QPointF start, QPointF end,
     Spend(32 * (uint64_t(w) + uint64_t(h)));
     const QPoint centre(device.left() + w / 2, device.top() + h / 2);
     bool clockwise = state_.clockwiseArcs;
-    if (t.determinant() < 0) clockwise = !clockwise;
+    if (ArcsFollowFlips() && t.determinant() < 0) clockwise = !clockwise;
     std::vector<QPoint> points = ArcPixels(device, p[2] - centre, p[3] - centre, clockwise);
     if (kind == ArcKind::ArcTo) {
         points.insert(points.begin(), p[4]);

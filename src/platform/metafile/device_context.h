@@ -258,6 +258,9 @@ private:
     void RoundBox(const QRectF& box, std::optional<QSizeF> corner);
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
     bool DrawArcPixels(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
+    // Whether the arc direction holds in logical space, so that a mapping that mirrors the
+    // picture turns it (the advanced graphics mode), or on the output whatever the mapping.
+    bool ArcsFollowFlips() const { return state_.graphicsMode == GM_ADVANCED; }
 
     // Paths.
     void AppendToPath(const QPainterPath& output, bool closed);

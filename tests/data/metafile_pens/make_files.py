@@ -270,7 +270,31 @@ def angle_arc_files():
     return files
 
 
+def flipped(mf):
+    """A Windows metafile whose window turns the picture upside down (MM_ANISOTROPIC, the window's
+    origin at its bottom edge and its height negative)."""
+    mf.rec(0x0103, struct.pack("<h", 8))  # META_SETMAPMODE
+    mf.rec(0x020C, struct.pack("<hh", -mf.height, mf.width))  # META_SETWINDOWEXT (y, x)
+    return mf.rec(0x020B, struct.pack("<hh", mf.height, 0))  # META_SETWINDOWORG (y, x)
+
+
+def flipped_files():
+    """The arcs and the boxes again, drawn upside down: a box loses the column and row at its
+    logical right and bottom, wherever those land."""
+    mf = flipped(Wmf(240, 450))
+    mf.pen(0, 0, RED).brush(0, GREEN).select(0).select(1)
+    arc_shapes(mf)
+    files = {"arcs_flipped.wmf": mf.build()}
+    mf = flipped(Wmf(240, 96))
+    mf.pen(0, 0, BLUE).pen(0, 3, BLUE).pen(PS_DASH, 0, BLUE).pen(5, 0, 0).brush(0, GREEN).brush(1, 0)
+    slots = {"thin": 0, "wide": 1, "dash": 2, "none": 3}
+    box_shapes(mf, False, lambda p: mf.select(slots[p]), lambda f: mf.select(4 if f else 5))
+    files["box_flipped.wmf"] = mf.build()
+    return files
+
+
 if __name__ == "__main__":
-    for name, data in {**dash_files(), **box_files(), **arc_files(), **angle_arc_files()}.items():
+    all_files = {**dash_files(), **box_files(), **arc_files(), **angle_arc_files(), **flipped_files()}
+    for name, data in all_files.items():
         with open(name, "wb") as f:
             f.write(data)

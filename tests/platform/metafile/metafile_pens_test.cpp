@@ -70,9 +70,12 @@ const char* const kDashedFiles[] = {
 // Each arc of make_files.py (ARCS: boxes of even and odd sides, radials in every quarter) drawn as
 // an arc, a chord and a pie, filled green, under a one-pixel solid or dashed pen. A Windows
 // metafile's (the compatible graphics mode) lose their box's last column and row. Angle arcs
-// (ANGLE_ARCS: sweeps of part of a turn either way, of one turn and of two) are ArcTo's.
-const char* const kArcFiles[] = {"arcs_thin.emf", "arcs_thin.wmf",       "arcs_dash.emf",
-                                 "arcs_dash.wmf", "angle_arcs_thin.emf", "angle_arcs_dash.emf"};
+// (ANGLE_ARCS: sweeps of part of a turn either way, of one turn and of two) are ArcTo's. Drawn
+// upside down in a Windows metafile, the arcs keep their direction on the output and their box
+// loses the row at its logical bottom, now the top.
+const char* const kArcFiles[] = {"arcs_thin.emf",   "arcs_thin.wmf",       "arcs_dash.emf",
+                                 "arcs_dash.wmf",   "angle_arcs_thin.emf", "angle_arcs_dash.emf",
+                                 "arcs_flipped.wmf"};
 
 class OnePixelPen : public ::testing::TestWithParam<const char*> {};
 
