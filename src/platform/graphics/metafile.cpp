@@ -11,8 +11,7 @@ void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
     // Throws before anything changes, so a failed load leaves this graphic as it was.
     const metafile::MetafileInfo info = metafile::ReadMetafileHeader(bytes);
     bytes_ = std::move(bytes);
-    width_ = info.width;
-    height_ = info.height;
+    info_ = info;
     Changed();
 }
 
@@ -25,13 +24,12 @@ void TMetafile::CheckStart(std::span<const uint8_t> start) const {
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
     TBitmap& target = canvas.Bitmap();
     if (Empty() || target.Empty() || rect.Width() == 0 || rect.Height() == 0) return;
-    const metafile::MetafileInfo info = metafile::ReadMetafileHeader(bytes_);
     const bool wide = target.PixelFormat() == pf32bit;
     QImage view(target.ScanLine(0), target.Width(), target.Height(), qsizetype(target.BytesPerLine()),
                 wide ? QImage::Format_RGB32 : QImage::Format_BGR888);
     {
         metafile::PainterCanvas painter(view);
-        metafile::PlayMetafile(bytes_, info, painter,
+        metafile::PlayMetafile(bytes_, info_, painter,
                                QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()),
                                QRectF(0, 0, target.Width(), target.Height()));
     }

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "platform/graphics/graphic.h"
+#include "platform/metafile/metafile_info.h"
 
 class TMetafile : public TGraphic {
 public:
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
+    int Width() const override { return info_.width; }
+    int Height() const override { return info_.height; }
     bool Empty() const override { return bytes_.empty(); }
 
     // The content decides the format: more than 100 bytes whose first record has type 1 and
@@ -26,6 +27,6 @@ protected:
 
 private:
     std::vector<uint8_t> bytes_;
-    int width_ = 0;
-    int height_ = 0;
+    // The header as read at load: the size, and what the player needs to map the records.
+    metafile::MetafileInfo info_;
 };
