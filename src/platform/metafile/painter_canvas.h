@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/metafile/metafile_canvas.h"
+#include "platform/metafile/pixel_lines.h"
 
 namespace metafile {
 
@@ -29,24 +30,16 @@ private:
     // Whether single pixels of `color` can be written straight into the image: no clip but a
     // rectangle, no raster operation but copying, an opaque colour.
     bool WritesPixels(QColor color) const;
-    // Writes a one-pixel line's pixels in `color`, solid or dashed, its gaps in `gap` when given,
-    // those outside the image and the clip left out; false (nothing written) when the path or
-    // the pen cannot be drawn so.
-    bool WriteLinePixels(const QPainterPath& path, const OutputPen& pen, QColor color,
-                         std::optional<QColor> gap);
+    // The pixels single pixels may be written to: the image's, within the clip's rectangle.
+    QRect PixelArea() const;
 
-    // The image's pixels, for writing single pixels straight where nothing else decides them.
-    uchar* bits_;
-    qsizetype bytesPerLine_;
+    // The image's rows, for writing single pixels straight where nothing else decides them.
+    PixelRows rows_;
     QSize size_;
     QImage::Format format_;
     // The clip when it is a rectangle on whole pixels, and a clip is set.
     std::optional<QRect> clipRect_;
     QPainter painter_;
 };
-
-// The font our fonts can draw for a metafile's font: common Windows family names resolve to
-// their metric-compatible look-alikes; the size is in pixels.
-QFont MakeFont(const OutputFont& wanted);
 
 }  // namespace metafile
