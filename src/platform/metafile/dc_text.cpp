@@ -23,7 +23,8 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     }
     if (text.isEmpty()) return;
     const LogFont& lf = state_.font;
-    const bool updateCp = state_.textAlign & TA_UPDATECP;
+    const TextAlignment& align = state_.textAlign;
+    const bool updateCp = align.updatesCurrent;
     if (updateCp) reference = state_.current;
 
     TextRun run;
@@ -31,8 +32,9 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     run.origin = t.map(reference);
     run.color = state_.textColor;
     if (state_.bkMode == OPAQUE) run.background = state_.bkColor;
-    run.align = state_.textAlign & ~unsigned(TA_UPDATECP | TA_RTLREADING);
-    run.rightToLeft = (state_.textAlign & TA_RTLREADING) || (options & ETO_RTLREADING);
+    run.horizontal = align.horizontal;
+    run.vertical = align.vertical;
+    run.rightToLeft = align.rightToLeft || (options & ETO_RTLREADING);
     run.font.family = lf.face;
     run.font.height = std::fabs(double(lf.height)) * ScaleY();
     run.font.cellHeight = lf.height > 0;

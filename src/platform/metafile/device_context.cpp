@@ -119,8 +119,29 @@ void DeviceContext::SetRop2(uint32_t rop2) {
     state_.rop2 = rop2 >= R2_BLACK && rop2 <= R2_WHITE ? int(rop2) : R2_COPYPEN;
 }
 
+// TA_CENTER holds TA_RIGHT's bit and TA_BASELINE TA_BOTTOM's: each is compared whole, and the
+// other bit of either alone (4, 16) counts as left or top.
 void DeviceContext::SetTextAlign(uint32_t align) {
-    state_.textAlign = align;
+    TextAlignment& a = state_.textAlign;
+    switch (align & TA_CENTER) {
+        case TA_CENTER:
+            a.horizontal = TextRun::Horizontal::Centre;
+            break;
+        case TA_RIGHT:
+            a.horizontal = TextRun::Horizontal::Right;
+            break;
+        default:
+            a.horizontal = TextRun::Horizontal::Left;
+            break;
+    }
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        a.vertical = TextRun::Vertical::Baseline;
+    else if (align & TA_BOTTOM)
+        a.vertical = TextRun::Vertical::Bottom;
+    else
+        a.vertical = TextRun::Vertical::Top;
+    a.updatesCurrent = align & TA_UPDATECP;
+    a.rightToLeft = align & TA_RTLREADING;
 }
 
 void DeviceContext::SetTextColor(QColor color) {

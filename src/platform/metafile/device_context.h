@@ -81,6 +81,15 @@ enum TextAlignBits : unsigned {
 };
 enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_RTLREADING = 0x80, ETO_PDY = 0x2000 };
 
+// The text alignment as drawing takes it: where the reference point lies on the text, whether
+// text starts at the current position and moves it, and the reading order.
+struct TextAlignment {
+    TextRun::Horizontal horizontal = TextRun::Horizontal::Left;
+    TextRun::Vertical vertical = TextRun::Vertical::Top;
+    bool updatesCurrent = false;
+    bool rightToLeft = false;
+};
+
 struct DcState {
     int mapMode = MM_TEXT;
     QPointF windowOrg, viewportOrg;
@@ -93,7 +102,7 @@ struct DcState {
     QColor bkColor = Qt::white;
     int bkMode = OPAQUE;
     int graphicsMode = GM_ADVANCED;
-    unsigned textAlign = 0;
+    TextAlignment textAlign;
     int fillMode = ALTERNATE;
     int rop2 = R2_COPYPEN;
     double miterLimit = 10;
@@ -138,7 +147,7 @@ public:
     void SetGraphicsMode(uint32_t mode);  // GM_COMPATIBLE; any other is GM_ADVANCED
     void SetPolyFillMode(uint32_t mode);  // WINDING; any other is ALTERNATE
     void SetRop2(uint32_t rop2);          // R2_BLACK … R2_WHITE; any other is R2_COPYPEN
-    void SetTextAlign(uint32_t align);    // TA_* bits
+    void SetTextAlign(uint32_t align);    // TA_* bits; TA_CENTER and TA_BASELINE count whole
     void SetTextColor(QColor color);
     void SetBkColor(QColor color);
     void SetArcDirection(bool clockwise);

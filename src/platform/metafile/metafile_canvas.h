@@ -60,9 +60,13 @@ struct TextRun {
     std::vector<double> advances;  // output pixels from each character to the next
     QColor color = Qt::black;
     std::optional<QColor> background;  // opaque mode: the text's box is filled with it
-    unsigned align = 0;                // TA_* bits: horizontal (0 left, 2 right, 6 centre), vertical
-                                       // (0 top, 8 bottom, 24 baseline)
-    bool rightToLeft = false;          // the line's own reading order is right to left
+    // Where the reference point lies on the text: at its left end, its centre or its right end
+    // along the baseline, and on its top, its baseline or its bottom across it.
+    enum class Horizontal { Left, Centre, Right };
+    enum class Vertical { Top, Baseline, Bottom };
+    Horizontal horizontal = Horizontal::Left;
+    Vertical vertical = Vertical::Top;
+    bool rightToLeft = false;  // the line's own reading order is right to left
 };
 
 // Raster operations on pixels; the player maps the file's codes onto these. Each combines the

@@ -250,23 +250,28 @@ void PainterCanvas::DrawText(const TextRun& original) {
     } else {
         total = fm.horizontalAdvance(run.text);
     }
+    // The baseline's start, from the reference point.
     double x = 0, y = 0;
-    switch (run.align & 6) {
-        case 6:
+    switch (run.horizontal) {
+        case TextRun::Horizontal::Left:
+            break;
+        case TextRun::Horizontal::Centre:
             x = -total / 2;
-            break;  // TA_CENTER
-        case 2:
+            break;
+        case TextRun::Horizontal::Right:
             x = -total;
-            break;  // TA_RIGHT
-        default:
             break;
     }
-    if ((run.align & 24) == 24)
-        y = 0;  // TA_BASELINE
-    else if (run.align & 8)
-        y = -fm.descent();  // TA_BOTTOM
-    else
-        y = fm.ascent();  // TA_TOP
+    switch (run.vertical) {
+        case TextRun::Vertical::Top:
+            y = fm.ascent();
+            break;
+        case TextRun::Vertical::Baseline:
+            break;
+        case TextRun::Vertical::Bottom:
+            y = -fm.descent();
+            break;
+    }
 
     painter_.save();
     painter_.translate(run.origin);

@@ -924,7 +924,7 @@ TEST(TextWithAdvances, StandsAtWholePixelOffsetsFromTheReferencePoint) {
         run.origin = QPointF(x, 30);
         run.font.family = QStringLiteral("Liberation Sans");
         run.font.height = 24;
-        run.align = 24;  // TA_BASELINE
+        run.vertical = metafile::TextRun::Vertical::Baseline;
         run.advances = std::move(advances);
         {
             metafile::PainterCanvas canvas(image);

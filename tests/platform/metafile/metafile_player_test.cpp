@@ -399,6 +399,49 @@ TEST(MetafileText, TakesItsAdvancesFontAndColor) {
     for (int x = 0; x < 96; ++x) EXPECT_NE(px->At(x, 32), 0xFF0000u) << x;
 }
 
+// SetTextAlign's bits reach the canvas as where the reference point lies on the text.
+// TA_CENTER (6) holds TA_RIGHT's bit and TA_BASELINE (24) TA_BOTTOM's: the other bit alone
+// (4, 16) leaves the text at the left and the top. TA_UPDATECP (1) starts the text at the
+// current position instead of the record's reference point.
+TEST(MetafileText, AlignmentPlacesTheReferencePoint) {
+    using H = metafile::TextRun::Horizontal;
+    using V = metafile::TextRun::Vertical;
+    struct Case {
+        uint32_t align;
+        H horizontal;
+        V vertical;
+        bool rightToLeft;
+        QPointF origin;
+    };
+    const Case cases[] = {
+        {0, H::Left, V::Top, false, {4, 30}},
+        {2, H::Right, V::Top, false, {4, 30}},
+        {6, H::Centre, V::Top, false, {4, 30}},
+        {4, H::Left, V::Top, false, {4, 30}},
+        {8, H::Left, V::Bottom, false, {4, 30}},
+        {24, H::Left, V::Baseline, false, {4, 30}},
+        {16, H::Left, V::Top, false, {4, 30}},
+        {6 | 24 | 256, H::Centre, V::Baseline, true, {4, 30}},
+        {1 | 2 | 8, H::Right, V::Bottom, false, {12, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.align);
+        const auto bytes = EmfBuilder(96, 48)
+                               .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"Arial"))
+                               .Select(1)
+                               .MoveTo(12, 20)
+                               .Record(EMR_SETTEXTALIGN, Bytes().U32(c.align))
+                               .Record(EMR_EXTTEXTOUTW, TextRecord(4, 30, u"H", {30}))
+                               .Build();
+        const auto texts = Play(bytes).canvas.Of(Call::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text.horizontal, c.horizontal);
+        EXPECT_EQ(texts[0].text.vertical, c.vertical);
+        EXPECT_EQ(texts[0].text.rightToLeft, c.rightToLeft);
+        EXPECT_EQ(texts[0].text.origin, c.origin);
+    }
+}
+
 // ---- Bitmaps ----
 
 // A 2 × 2 24-bit bottom-up DIB: its first stored row is the bottom one.
