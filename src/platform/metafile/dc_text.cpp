@@ -6,7 +6,6 @@
 #include "platform/metafile/device_context.h"
 #include "platform/metafile/pen_brush.h"
 #include "platform/metafile/saturating_cast.h"
-#include "platform/metafile/text_encoding.h"
 
 namespace metafile {
 
@@ -28,7 +27,7 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
     if (updateCp) reference = state_.current;
 
     TextRun run;
-    run.text = IsSymbolFont(lf.face) ? SymbolFontToUnicode(text) : text;
+    run.text = text;  // in the Symbol font, its codes: the canvas knows the faces that draw them
     run.origin = t.map(reference);
     run.color = state_.textColor;
     if (state_.bkMode == OPAQUE) run.background = state_.bkColor;

@@ -80,14 +80,14 @@ QFont MakeFont(const OutputFont& wanted) {
     return font;
 }
 
-// Text in the Symbol font comes as the characters its codes stand for (Greek letters, signs).
-// URW's Standard Symbols PS keeps the Symbol font's encoding and widths, so the run is drawn in
-// it by the codes themselves, as the system draws them in its own Symbol font; without it, the
-// characters are drawn in a serif face, as the Symbol font is one.
+// Text in the Symbol font comes as its codes, whose glyphs are Greek letters and signs. URW's
+// Standard Symbols PS keeps the Symbol font's encoding and widths, so the run is drawn in it by
+// the codes themselves, as the system draws them in its own Symbol font; without it, the
+// characters the codes stand for are drawn in a serif face, as the Symbol font is one.
 SymbolRun AsSymbolFontRun(const QString& text) {
     static const bool haveFace = QFontDatabase::hasFamily(QStringLiteral("Standard Symbols PS"));
-    if (haveFace) return {UnicodeToSymbolFont(text), QStringLiteral("Standard Symbols PS")};
-    return {text, QStringLiteral("Liberation Serif")};
+    if (haveFace) return {SymbolFontCodes(text), QStringLiteral("Standard Symbols PS")};
+    return {SymbolFontToUnicode(text), QStringLiteral("Liberation Serif")};
 }
 
 std::vector<double> WholePixelAdvances(const QString& text, const QFont& hinted) {

@@ -21,7 +21,7 @@ struct SymbolRun {
     QString family;
 };
 
-// The run for `text` given in the Symbol font (the characters its codes stand for).
+// The run for `text` given in the Symbol font (its codes, as the file gives them).
 SymbolRun AsSymbolFontRun(const QString& text);
 
 // The advance of each character of a run laid out by its font, as the system lays it out: the

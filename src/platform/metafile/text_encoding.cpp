@@ -319,6 +319,18 @@ QString SymbolFontToUnicode(const QString& text) {
     return out;
 }
 
+QString SymbolFontCodes(const QString& text) {
+    QString out = text;
+    for (QChar& ch : out) {
+        const char16_t code = ch.unicode();
+        if (code >= 0xF020 && code <= 0xF0FF && kSymbolFont[code - 0xF020])
+            ch = QChar(char16_t(code - 0xF000));
+        else if (code < 0x20 || code > 0xFF)
+            ch = UnicodeToSymbolFont(QString(ch))[0];
+    }
+    return out;
+}
+
 QString UnicodeToSymbolFont(const QString& text) {
     QString out = text;
     for (QChar& ch : out) {

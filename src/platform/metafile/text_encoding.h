@@ -37,5 +37,9 @@ QString SymbolFontToUnicode(const QString& text);
 // stands for becomes the code (the first, where two codes show the same character); any other
 // character stays as it is.
 QString UnicodeToSymbolFont(const QString& text);
+// Text given in the Symbol font as the codes a face of its encoding draws: its codes as they
+// are (also those Windows passes as U+F020..U+F0FF, which it draws by their low byte), and
+// any other character that a code stands for as that code (UnicodeToSymbolFont).
+QString SymbolFontCodes(const QString& text);
 
 }  // namespace metafile

@@ -853,7 +853,9 @@ namespace {
 
 // The system draws Symbol-font text by its codes in its own Symbol font. Standard Symbols PS
 // has the same encoding and widths: alpha, beta and the sign for all at "ab\"" in the Symbol
-// face come out as those codes drawn in that face, not as the same letters of a text face.
+// face come out as those codes drawn in that face, not as the same letters of a text face. The
+// sans-serif registered, copyright and trade mark signs at 0xE2..0xE4 keep their own glyphs,
+// not those of the serif signs at 0xD2..0xD4 that stand for the same characters.
 TEST(SymbolFontText, IsDrawnByItsCodesInAFaceOfTheSameEncoding) {
     auto draw = [](const char16_t* face, const std::u16string& text, uint8_t charSet) {
         return Render(EmfBuilder(96, 48)
@@ -864,20 +866,33 @@ TEST(SymbolFontText, IsDrawnByItsCodesInAFaceOfTheSameEncoding) {
                           .Build());
     };
     constexpr uint8_t kSymbolCharSet = 2, kAnsiCharSet = 0;
-    const auto symbol = draw(u"Symbol", u"ab\"", kSymbolCharSet);
-    const auto urw = draw(u"Standard Symbols PS", u"ab\"", kSymbolCharSet);
-    const auto serif = draw(u"Liberation Serif", u"\u03B1\u03B2\u2200", kAnsiCharSet);
-    int inked = 0, sameAsUrw = 0, sameAsSerif = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 96; ++x) {
-            const bool ink = symbol->At(x, y) != kWhite;
-            inked += ink;
-            sameAsUrw += ink == (urw->At(x, y) != kWhite);
-            sameAsSerif += ink == (serif->At(x, y) != kWhite);
-        }
-    EXPECT_GT(inked, 40);
-    EXPECT_EQ(sameAsUrw, 96 * 48);
-    EXPECT_LT(sameAsSerif, 96 * 48);
+    struct Case {
+        std::u16string codes;
+        const char16_t* otherFace;  // a drawing that looks alike but must differ
+        std::u16string other;
+        uint8_t otherCharSet;
+    };
+    const Case cases[] = {
+        {u"ab\"", u"Liberation Serif", u"\u03B1\u03B2\u2200", kAnsiCharSet},
+        {u"\u00E2\u00E3\u00E4", u"Standard Symbols PS", u"\u00D2\u00D3\u00D4", kSymbolCharSet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.codes).toStdString());
+        const auto symbol = draw(u"Symbol", c.codes, kSymbolCharSet);
+        const auto urw = draw(u"Standard Symbols PS", c.codes, kSymbolCharSet);
+        const auto other = draw(c.otherFace, c.other, c.otherCharSet);
+        int inked = 0, sameAsUrw = 0, sameAsOther = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const bool ink = symbol->At(x, y) != kWhite;
+                inked += ink;
+                sameAsUrw += ink == (urw->At(x, y) != kWhite);
+                sameAsOther += ink == (other->At(x, y) != kWhite);
+            }
+        EXPECT_GT(inked, 40);
+        EXPECT_EQ(sameAsUrw, 96 * 48);
+        EXPECT_LT(sameAsOther, 96 * 48);
+    }
 }
 
 }  // namespace

@@ -99,33 +99,23 @@ TEST(IconvText, ADoubleByteCharacterAdvancesByTheSumOfItsBytesAdvances) {
 
 // The Symbol font holds Greek letters and signs at the codes of Latin letters: Adobe's Symbol
 // encoding puts alpha at 0x61, Omega at 0x57, the sign for all at 0x22, and Windows passes
-// the same codes in the private use area as U+F0xx. Text in that font is handed on as the
-// characters its glyphs show, in either format and whatever the case of the face name; the
-// same codes in another font stay as they are.
-TEST(SymbolFontText, IsHandedOnAsTheCharactersOfItsGlyphs) {
+// the same codes in the private use area as U+F0xx. Text in that font reaches the canvas as the
+// file gives its codes, in either format and whatever the case of the face name; the canvas
+// alone knows whether it draws them by code or as the characters they stand for.
+TEST(SymbolFontText, IsHandedOnAsItsCodes) {
     using namespace mftest;
-    struct Case {
-        const char16_t* face;
-        std::u16string text;
-        std::u16string expected;
-    };
-    const Case cases[] = {
-        {u"Symbol", u"aW\"", u"\u03B1\u03A9\u2200"},
-        {u"SYMBOL", u"\uF061\uF057", u"\u03B1\u03A9"},
-        {u"Arial", u"aW", u"aW"},
-    };
-    for (const Case& c : cases) {
+    for (const std::u16string& text : {std::u16string(u"aW\""), std::u16string(u"\uF061\uF057\u00E2")}) {
         const auto bytes = EmfBuilder()
-                               .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, c.face, 2))
+                               .Record(EMR_EXTCREATEFONTINDIRECTW, FontRecord(1, -20, u"SYMBOL", 2))
                                .Select(1)
-                               .Record(EMR_EXTTEXTOUTW, TextRecord(4, 30, c.text, {}))
+                               .Record(EMR_EXTTEXTOUTW, TextRecord(4, 30, text, {}))
                                .Build();
         RecordingCanvas canvas;
         metafile::PlayMetafile(bytes, metafile::ReadMetafileHeader(bytes), canvas, QRectF(0, 0, 48, 48),
                                QRectF(0, 0, 48, 48));
         const auto texts = canvas.Of(Call::Text);
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0].text.text, QString::fromStdU16String(c.expected));
+        EXPECT_EQ(texts[0].text.text, QString::fromStdU16String(text));
     }
     // A placeable WMF: META_CREATEFONTINDIRECT with SYMBOL_CHARSET, then TEXTOUT of "a".
     Bytes font;
@@ -142,7 +132,35 @@ TEST(SymbolFontText, IsHandedOnAsTheCharactersOfItsGlyphs) {
                            QRectF(0, 0, 48, 48));
     const auto texts = canvas.Of(Call::Text);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].text.text, QString::fromStdU16String(u"\u03B1"));
+    EXPECT_EQ(texts[0].text.text, QStringLiteral("a"));
+}
+
+// What the codes are drawn as: the characters they stand for in a text face, the codes
+// themselves (their low byte where given as U+F0xx) in a face of the Symbol font's encoding.
+// 0xE2..0xE4 are the sans-serif registered, copyright and trade mark signs, which stand for the
+// same characters as the serif ones at 0xD2..0xD4 and must stay apart by code. A character no
+// code stands for stays as it is; one that a code stands for becomes that code.
+TEST(SymbolFontText, CodesStandForTheCharactersOfTheirGlyphs) {
+    struct Case {
+        std::u16string given;
+        std::u16string characters;
+        std::u16string codes;
+    };
+    const Case cases[] = {
+        {u"aW\"", u"\u03B1\u03A9\u2200", u"aW\""},
+        {u"\uF061\uF057", u"\u03B1\u03A9", u"aW"},
+        {u"\u00D2\u00E2\uF0E3", u"\u00AE\u00AE\u00A9", u"\u00D2\u00E2\u00E3"},
+        {u"\u03B1\u4E2D", u"\u03B1\u4E2D", u"a\u4E2D"},
+    };
+    for (const Case& c : cases) {
+        const QString given = QString::fromStdU16String(c.given);
+        EXPECT_EQ(metafile::SymbolFontToUnicode(given), QString::fromStdU16String(c.characters))
+            << given.toStdString();
+        EXPECT_EQ(metafile::SymbolFontCodes(given), QString::fromStdU16String(c.codes))
+            << given.toStdString();
+    }
+    EXPECT_TRUE(metafile::IsSymbolFont(QStringLiteral("sYmBoL")));
+    EXPECT_FALSE(metafile::IsSymbolFont(QStringLiteral("Symbol Sans")));
 }
 
 // A face that keeps the Symbol font's encoding is given the codes back: every code that stands
