@@ -21,97 +21,13 @@
 #include <span>
 #include <vector>
 
-#include "platform/metafile/clip_region.h"
+#include "platform/metafile/dc_limits.h"
+#include "platform/metafile/dc_state.h"
 #include "platform/metafile/gdi_objects.h"
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/metafile/raster_ops.h"
 
 namespace metafile {
-
-// Saved states beyond this are refused; real producers nest a handful.
-inline constexpr size_t kMaxSaveDepth = 1024;
-// Points in one path bracket; each costs bytes of the file, this bounds what a path can hold
-// when records repeat shapes that cost no points (ellipses, arcs, rectangles).
-inline constexpr size_t kMaxPathElements = 1 << 22;
-// A clip built by many rectangle operations grows with each; past this it is refused rather
-// than making each further operation slower.
-inline constexpr int kMaxClipElements = 1 << 16;
-// Rectangles of a region that FrameRgn outlines; the outline's boolean work grows faster than
-// the region, and real frames have a few rectangles. Larger regions are left unframed.
-inline constexpr int kMaxFrameRegionRects = 1024;
-// Work units (records, points, path elements, and painted area in blocks of kAreaPerUnit
-// pixels) one file may cost; bounds the time a crafted file can take. Real pictures cost a
-// few million at most.
-inline constexpr uint64_t kMaxWork = 256'000'000;
-inline constexpr double kAreaPerUnit = 64;
-// Pixels of a decoded bitmap per work unit: decoding costs about what painting the same area does.
-inline constexpr uint64_t kDecodedPixelsPerUnit = 64;
-// Output pixels from the origin beyond which text is not drawn: a 1/64-pixel fixed-point
-// position of text stays far inside 32 bits, and no picture places text millions of pixels out.
-inline constexpr double kMaxTextReach = 1 << 22;
-
-// GDI's constants that both formats share. [MS-EMF] 2.1.21 MapMode, [MS-WMF] 2.1.1.16.
-enum MapMode {
-    MM_TEXT = 1,
-    MM_LOMETRIC,
-    MM_HIMETRIC,
-    MM_LOENGLISH,
-    MM_HIENGLISH,
-    MM_TWIPS,
-    MM_ISOTROPIC,
-    MM_ANISOTROPIC
-};
-// The background, fill and clip combining modes of the state records ([MS-EMF] 2.3.11,
-// [MS-WMF] 2.3.5) and of the clipping records ([MS-EMF] 2.3.2).
-enum BkMode { TRANSPARENT = 1, OPAQUE = 2 };
-// How boxes are drawn: compatible drops a box's last column and row (a Windows metafile's
-// boxes), advanced keeps them (an enhanced metafile's, whatever mode it sets).
-enum GraphicsMode { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
-enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
-enum RegionMode { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
-// Text alignment and ExtTextOut options ([MS-WMF] 2.1.2.3 TextAlignmentMode, 2.1.2.2
-// ExtTextOutOptions).
-enum TextAlignBits : unsigned {
-    TA_UPDATECP = 1,
-    TA_RIGHT = 2,
-    TA_CENTER = 6,
-    TA_BOTTOM = 8,
-    TA_BASELINE = 24,
-    TA_RTLREADING = 256
-};
-enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_RTLREADING = 0x80, ETO_PDY = 0x2000 };
-
-// The text alignment as drawing takes it: where the reference point lies on the text, whether
-// text starts at the current position and moves it, and the reading order.
-struct TextAlignment {
-    TextRun::Horizontal horizontal = TextRun::Horizontal::Left;
-    TextRun::Vertical vertical = TextRun::Vertical::Top;
-    bool updatesCurrent = false;
-    bool rightToLeft = false;
-};
-
-struct DcState {
-    int mapMode = MM_TEXT;
-    QPointF windowOrg, viewportOrg;
-    QSizeF windowExt{1, 1}, viewportExt{1, 1};
-    QTransform world;
-    LogPen pen;
-    LogBrush brush;
-    LogFont font;
-    QColor textColor = Qt::black;
-    QColor bkColor = Qt::white;
-    int bkMode = OPAQUE;
-    int graphicsMode = GM_ADVANCED;
-    TextAlignment textAlign;
-    int fillMode = ALTERNATE;
-    int rop2 = R2_COPYPEN;
-    double miterLimit = 10;
-    bool clockwiseArcs = false;
-    QPointF current;  // logical
-    ClipRegion clip;
-    // The selected logical palette; none selects the default one.
-    std::shared_ptr<std::vector<QRgb>> palette;
-};
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
 
