@@ -13,23 +13,13 @@
 #include "platform/metafile/clip_region.h"
 #include "platform/metafile/gdi_objects.h"
 #include "platform/metafile/metafile_canvas.h"
+#include "platform/metafile/page_mapping.h"
 #include "platform/metafile/raster_ops.h"
 
 namespace metafile {
 
-// GDI's constants that both formats share. [MS-EMF] 2.1.21 MapMode, [MS-WMF] 2.1.1.16.
-enum MapMode {
-    MM_TEXT = 1,
-    MM_LOMETRIC,
-    MM_HIMETRIC,
-    MM_LOENGLISH,
-    MM_HIENGLISH,
-    MM_TWIPS,
-    MM_ISOTROPIC,
-    MM_ANISOTROPIC
-};
-// The background, fill and clip combining modes of the state records ([MS-EMF] 2.3.11,
-// [MS-WMF] 2.3.5) and of the clipping records ([MS-EMF] 2.3.2).
+// GDI's constants that both formats share: the background, fill and clip combining modes of the state records
+// ([MS-EMF] 2.3.11, [MS-WMF] 2.3.5) and of the clipping records ([MS-EMF] 2.3.2).
 enum BkMode { TRANSPARENT = 1, OPAQUE = 2 };
 // How boxes are drawn: compatible drops a box's last column and row (a Windows metafile's
 // boxes), advanced keeps them (an enhanced metafile's, whatever mode it sets).
@@ -58,10 +48,7 @@ struct TextAlignment {
 };
 
 struct DcState {
-    int mapMode = MM_TEXT;
-    QPointF windowOrg, viewportOrg;
-    QSizeF windowExt{1, 1}, viewportExt{1, 1};
-    QTransform world;
+    PageMapping mapping;
     LogPen pen;
     LogBrush brush;
     LogFont font;

@@ -19,54 +19,7 @@ DeviceContext::DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToO
       outputBounds_(outputBounds) {}
 
 QTransform DeviceContext::LogicalToOutput() const {
-    const DcState& s = state_;
-    double sx = 1, sy = 1;
-    switch (s.mapMode) {
-        // Fixed modes: a logical unit is a physical length; y grows upward.
-        case MM_LOMETRIC:
-            sx = 0.1;
-            sy = -0.1;
-            break;
-        case MM_HIMETRIC:
-            sx = 0.01;
-            sy = -0.01;
-            break;
-        case MM_LOENGLISH:
-            sx = 0.254;
-            sy = -0.254;
-            break;
-        case MM_HIENGLISH:
-            sx = 0.0254;
-            sy = -0.0254;
-            break;
-        case MM_TWIPS:
-            sx = 25.4 / 1440;
-            sy = -25.4 / 1440;
-            break;
-        case MM_ISOTROPIC:
-        case MM_ANISOTROPIC: {
-            const double wx = s.windowExt.width() != 0 ? s.windowExt.width() : 1;
-            const double wy = s.windowExt.height() != 0 ? s.windowExt.height() : 1;
-            sx = s.viewportExt.width() / wx;
-            sy = s.viewportExt.height() / wy;
-            if (s.mapMode == MM_ISOTROPIC) {
-                // One unit is as long both ways: the smaller scale wins, signs stay.
-                const double m = std::min(std::fabs(sx), std::fabs(sy));
-                sx = std::copysign(m, sx);
-                sy = std::copysign(m, sy);
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    if (s.mapMode >= MM_LOMETRIC && s.mapMode <= MM_TWIPS) {
-        sx *= pixelsPerMm_.width();
-        sy *= pixelsPerMm_.height();
-    }
-    const QTransform page(sx, 0, 0, sy, s.viewportOrg.x() - s.windowOrg.x() * sx,
-                          s.viewportOrg.y() - s.windowOrg.y() * sy);
-    return s.world * page * deviceToOutput_;
+    return state_.mapping.LogicalToOutput(deviceToOutput_, pixelsPerMm_);
 }
 
 double DeviceContext::ScaleX() const {
@@ -98,10 +51,6 @@ void DeviceContext::Charge(const QPainterPath& output) {
 }
 
 // ---- Modes, colours and mapping ----
-
-void DeviceContext::SetMapMode(uint32_t mode) {
-    if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) state_.mapMode = int(mode);
-}
 
 void DeviceContext::SetBkMode(uint32_t mode) {
     state_.bkMode = mode == OPAQUE ? OPAQUE : TRANSPARENT;
@@ -158,43 +107,6 @@ void DeviceContext::SetArcDirection(bool clockwise) {
 
 void DeviceContext::SetMiterLimit(double limit) {
     if (std::isfinite(limit) && limit >= 1 && limit < 1e4) state_.miterLimit = limit;
-}
-
-void DeviceContext::SetWindowOrg(QPointF origin) {
-    state_.windowOrg = origin;
-}
-
-void DeviceContext::SetWindowExt(QSizeF extent) {
-    state_.windowExt = extent;
-}
-
-void DeviceContext::SetViewportOrg(QPointF origin) {
-    state_.viewportOrg = origin;
-}
-
-void DeviceContext::SetViewportExt(QSizeF extent) {
-    state_.viewportExt = extent;
-}
-
-namespace {
-
-void ScaleExtent(QSizeF& extent, double xNum, double xDen, double yNum, double yDen) {
-    if (xDen == 0 || yDen == 0) return;
-    extent = QSizeF(extent.width() * xNum / xDen, extent.height() * yNum / yDen);
-}
-
-}  // namespace
-
-void DeviceContext::ScaleWindowExt(double xNum, double xDen, double yNum, double yDen) {
-    ScaleExtent(state_.windowExt, xNum, xDen, yNum, yDen);
-}
-
-void DeviceContext::ScaleViewportExt(double xNum, double xDen, double yNum, double yDen) {
-    ScaleExtent(state_.viewportExt, xNum, xDen, yNum, yDen);
-}
-
-void DeviceContext::SetWorldTransform(const QTransform& world) {
-    state_.world = world;
 }
 
 void DeviceContext::SelectPalette(std::shared_ptr<std::vector<QRgb>> colors) {

@@ -49,7 +49,8 @@ public:
     void ChargeImage(QSize size);
     ObjectTable& Objects() { return objects_; }
 
-    // Coordinates.
+    // Coordinates: the state's mapping, changed through its checked setters.
+    PageMapping& Mapping() { return state_.mapping; }
     QTransform LogicalToOutput() const;
     const QTransform& DeviceToOutput() const { return deviceToOutput_; }
     // Output length of one logical unit along x and y.
@@ -58,7 +59,6 @@ public:
 
     // Modes, colours and mapping. Each mode is checked here, where it is set; a value a mode does
     // not know is stored as the drawing has always read it.
-    void SetMapMode(uint32_t mode);       // MM_TEXT … MM_ANISOTROPIC; any other leaves the mode
     void SetBkMode(uint32_t mode);        // OPAQUE; any other is TRANSPARENT
     void SetGraphicsMode(uint32_t mode);  // GM_COMPATIBLE; any other is GM_ADVANCED
     void SetPolyFillMode(uint32_t mode);  // WINDING; any other is ALTERNATE
@@ -68,14 +68,6 @@ public:
     void SetBkColor(QColor color);
     void SetArcDirection(bool clockwise);
     void SetMiterLimit(double limit);  // from 1 up to 10^4; any other leaves the limit
-    void SetWindowOrg(QPointF origin);
-    void SetWindowExt(QSizeF extent);
-    void SetViewportOrg(QPointF origin);
-    void SetViewportExt(QSizeF extent);
-    // Each extent times its numerator over its denominator; a zero denominator leaves both.
-    void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
-    void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
-    void SetWorldTransform(const QTransform& world);
     // The selected logical palette's colours, shared with its object; none selects the default.
     void SelectPalette(std::shared_ptr<std::vector<QRgb>> colors);
 

@@ -74,36 +74,36 @@ void Eof(const EmfRecord& /*rec*/, PlayContext& c) {
 
 void SetWindowExtEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetWindowExt(ReadSizeL(r));
+    c.dc.Mapping().SetWindowExt(ReadSizeL(r));
 }
 
 void SetWindowOrgEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetWindowOrg(ReadPointL(r));
+    c.dc.Mapping().SetWindowOrg(ReadPointL(r));
 }
 
 void SetViewportExtEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetViewportExt(ReadSizeL(r));
+    c.dc.Mapping().SetViewportExt(ReadSizeL(r));
 }
 
 void SetViewportOrgEx(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetViewportOrg(ReadPointL(r));
+    c.dc.Mapping().SetViewportOrg(ReadPointL(r));
 }
 
 void ScaleViewportExtEx(const EmfRecord& rec, PlayContext& c) {
     const ExtentScale k = ReadExtentScale(rec);
-    c.dc.ScaleViewportExt(k.xNum, k.xDen, k.yNum, k.yDen);
+    c.dc.Mapping().ScaleViewportExt(k.xNum, k.xDen, k.yNum, k.yDen);
 }
 
 void ScaleWindowExtEx(const EmfRecord& rec, PlayContext& c) {
     const ExtentScale k = ReadExtentScale(rec);
-    c.dc.ScaleWindowExt(k.xNum, k.xDen, k.yNum, k.yDen);
+    c.dc.Mapping().ScaleWindowExt(k.xNum, k.xDen, k.yNum, k.yDen);
 }
 
 void SetMapMode(const EmfRecord& rec, PlayContext& c) {
-    c.dc.SetMapMode(rec.Params().U32());
+    c.dc.Mapping().SetMapMode(rec.Params().U32());
 }
 
 void SetBkMode(const EmfRecord& rec, PlayContext& c) {
@@ -152,13 +152,13 @@ void RestoreDC(const EmfRecord& rec, PlayContext& c) {
 
 void SetWorldTransform(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetWorldTransform(ReadXForm(r));
+    c.dc.Mapping().SetWorldTransform(ReadXForm(r));
 }
 
 void ModifyWorldTransform(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QTransform x = ReadXForm(r);
-    QTransform world = c.dc.State().world;
+    QTransform world = c.dc.State().mapping.World();
     switch (r.U32()) {
         case MWT_IDENTITY:
             world = QTransform();
@@ -175,7 +175,7 @@ void ModifyWorldTransform(const EmfRecord& rec, PlayContext& c) {
         default:
             return;
     }
-    c.dc.SetWorldTransform(world);
+    c.dc.Mapping().SetWorldTransform(world);
 }
 
 }  // namespace

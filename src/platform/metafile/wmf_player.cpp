@@ -26,11 +26,11 @@ bool PlayPlaceable(std::span<const uint8_t> bytes, const MetafileInfo& info, Met
     // file sets its own) maps onto the target.
     DeviceContext dc(canvas, QTransform(), info.pixelsPerMm, outputBounds);
     dc.SetGraphicsMode(GM_COMPATIBLE);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowOrg(info.logicalBox.topLeft());
-    dc.SetWindowExt(info.logicalBox.size());
-    dc.SetViewportOrg(target.topLeft());
-    dc.SetViewportExt(target.size());
+    dc.Mapping().SetMapMode(MM_ANISOTROPIC);
+    dc.Mapping().SetWindowOrg(info.logicalBox.topLeft());
+    dc.Mapping().SetWindowExt(info.logicalBox.size());
+    dc.Mapping().SetViewportOrg(target.topLeft());
+    dc.Mapping().SetViewportExt(target.size());
     PlayContext context{dc};
     return PlayRecords(bytes, info.firstRecord, RecordFormat::Windows, dc, context.ended,
                        [&](uint32_t function, std::span<const uint8_t> record) {

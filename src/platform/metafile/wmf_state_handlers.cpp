@@ -8,7 +8,7 @@ namespace {
 void SetWindowExt(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF ext = ReadYX(r);
-    c.dc.SetWindowExt(QSizeF(ext.x(), ext.y()));
+    c.dc.Mapping().SetWindowExt(QSizeF(ext.x(), ext.y()));
 }
 
 // SCALEWINDOWEXT: y denominator, y numerator, x denominator, x numerator; a zero denominator
@@ -16,7 +16,7 @@ void SetWindowExt(const WmfRecord& rec, PlayContext& c) {
 void ScaleWindowExt(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const double yDen = r.S16(), yNum = r.S16(), xDen = r.S16(), xNum = r.S16();
-    c.dc.ScaleWindowExt(xNum, xDen, yNum, yDen);
+    c.dc.Mapping().ScaleWindowExt(xNum, xDen, yNum, yDen);
 }
 
 void Eof(const WmfRecord& /*rec*/, PlayContext& c) {
@@ -59,12 +59,12 @@ void SetTextColor(const WmfRecord& rec, PlayContext& c) {
 
 void SetWindowOrg(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetWindowOrg(ReadYX(r));
+    c.dc.Mapping().SetWindowOrg(ReadYX(r));
 }
 
 void OffsetWindowOrg(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetWindowOrg(c.dc.State().windowOrg + ReadYX(r));
+    c.dc.Mapping().SetWindowOrg(c.dc.State().mapping.WindowOrg() + ReadYX(r));
 }
 
 }  // namespace
