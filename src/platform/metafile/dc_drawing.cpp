@@ -20,8 +20,8 @@ namespace metafile {
 void DeviceContext::Emit(const QPainterPath& logical, bool closed) {
     QPainterPath output = LogicalToOutput().map(logical);
     output.setFillRule(FillRule());
-    if (inPath_) {
-        AppendToPath(output, closed);
+    if (path_.IsOpen()) {
+        path_.Record(output, closed);
         return;
     }
     if (closed) FillOutput(output, state_.brush, Rop2());
@@ -30,7 +30,7 @@ void DeviceContext::Emit(const QPainterPath& logical, bool closed) {
 
 void DeviceContext::MoveTo(QPointF p) {
     state_.current = p;
-    if (inPath_) pathNeedsMove_ = true;
+    path_.MoveTo();
 }
 
 void DeviceContext::LineTo(QPointF p) {
@@ -40,17 +40,12 @@ void DeviceContext::LineTo(QPointF p) {
 void DeviceContext::Polyline(const QPolygonF& points, bool to) {
     if (points.isEmpty()) return;
     const QTransform t = LogicalToOutput();
-    if (inPath_) {
-        int i = 0;
-        if (to) {
-            if (pathNeedsMove_ || path_.elementCount() == 0) path_.moveTo(t.map(state_.current));
-        } else {
-            path_.moveTo(t.map(points[0]));
-            i = 1;
-        }
-        for (; i < points.size(); ++i) path_.lineTo(t.map(points[i]));
-        pathNeedsMove_ = false;
-        CheckPathSize();
+    if (path_.IsOpen()) {
+        QPolygonF output;
+        output.reserve(points.size() + 1);
+        if (to) output << t.map(state_.current);
+        for (const QPointF& p : points) output << t.map(p);
+        path_.RecordLines(output, to);
     } else {
         QPainterPath path;
         if (to) {
@@ -65,7 +60,7 @@ void DeviceContext::Polyline(const QPolygonF& points, bool to) {
 }
 
 void DeviceContext::PolyBezier(const QPolygonF& points, bool to) {
-    if (!inPath_) {
+    if (!path_.IsOpen()) {
         // The player strokes the curves' polyline, flattened in whole logical units; a curve
         // with a point beyond the flattening's range is not drawn.
         const qsizetype first = to ? 0 : 1;
@@ -101,16 +96,7 @@ void DeviceContext::PolyBezier(const QPolygonF& points, bool to) {
     }
     for (; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
     if (to && i > 0) state_.current = points[i - 1];
-    QPainterPath output = LogicalToOutput().map(path);
-    if (to && !pathNeedsMove_ && path_.elementCount() > 0) {
-        // Continue the open figure instead of starting a new one.
-        for (int e = 1; e < output.elementCount(); e += 3)
-            path_.cubicTo(output.elementAt(e), output.elementAt(e + 1), output.elementAt(e + 2));
-        CheckPathSize();
-    } else {
-        AppendToPath(output, false);
-    }
-    pathNeedsMove_ = false;
+    path_.RecordCurves(LogicalToOutput().map(path), to);
 }
 
 void DeviceContext::Polygons(const std::vector<QPolygonF>& polygons) {
@@ -283,7 +269,7 @@ void DeviceContext::EmitBox(const QPainterPath& fill, const QPainterPath& outlin
 // In the compatible graphics mode (a Windows metafile's) the box loses its last column and row
 // and runs from its top-left corner clockwise, whichever corner is given first.
 void DeviceContext::Rectangle(const QRectF& box) {
-    const std::optional<QRect> out = inPath_ ? std::nullopt : OutputBox(box);
+    const std::optional<QRect> out = path_.IsOpen() ? std::nullopt : OutputBox(box);
     QPainterPath path;
     if (!out || state_.graphicsMode != GM_COMPATIBLE) {
         path.addPolygon(QPolygonF(box));
@@ -309,7 +295,7 @@ void DeviceContext::RoundBox(const QRectF& box, std::optional<QSizeF> corner) {
             path.addEllipse(b);
         return path;
     };
-    const std::optional<QRect> out = inPath_ ? std::nullopt : OutputBox(box);
+    const std::optional<QRect> out = path_.IsOpen() ? std::nullopt : OutputBox(box);
     // The box's edges on the output: its right and bottom are the system's, one past the fill.
     const int w = out ? out->right() - out->left() : 0, h = out ? out->bottom() - out->top() : 0;
     if (w < 2 || h < 2) {
@@ -442,7 +428,7 @@ bool DeviceContext::DrawArcPixels(const QRectF& box, QPointF start, QPointF end,
 }
 
 void DeviceContext::Arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind) {
-    if (!inPath_ && DrawArcPixels(box, start, end, kind)) return;
+    if (!path_.IsOpen() && DrawArcPixels(box, start, end, kind)) return;
     QPainterPath path = ArcPath(box, start, end, kind);
     if (kind == ArcKind::ArcTo) {
         // A line from the current position to the arc's start, then the arc.

@@ -25,6 +25,7 @@
 #include "platform/metafile/dc_state.h"
 #include "platform/metafile/gdi_objects.h"
 #include "platform/metafile/metafile_canvas.h"
+#include "platform/metafile/path_bracket.h"
 #include "platform/metafile/raster_ops.h"
 
 namespace metafile {
@@ -179,11 +180,6 @@ private:
     // picture turns it (the advanced graphics mode), or on the output whatever the mapping.
     bool ArcsFollowFlips() const { return state_.graphicsMode == GM_ADVANCED; }
 
-    // Paths.
-    void AppendToPath(const QPainterPath& output, bool closed);
-    void CheckPathSize() const;
-    void UsePathFillRule();
-
     // Bitmaps. The whole output pixels that `rect` covers on the output, its area charged;
     // none when it covers nothing.
     std::optional<QRect> CoveredPixels(const QRectF& rect);
@@ -202,10 +198,7 @@ private:
     DcState state_;
     std::vector<DcState> saved_;
     ObjectTable objects_;
-    bool inPath_ = false;
-    bool pathNeedsMove_ = true;
-    bool widened_ = false;
-    QPainterPath path_;  // output pixels
+    PathBracket path_;
     uint64_t work_ = 0;
     ClipGenerations clipGenerations_;
     uint64_t canvasClip_ = 0;  // the generation of the clip the canvas holds
