@@ -1,6 +1,5 @@
-// EMF handlers: lines, shapes and curves, paths, clipping and regions. [MS-EMF] 2.3.5 drawing
-// records, 2.3.10 path bracket records and 2.3.2 clipping records; EMR_MOVETOEX and
-// EMR_INVERTRGN are state records (2.3.11).
+// EMF handlers: lines, shapes, curves and pixels. [MS-EMF] 2.3.5 drawing records; EMR_MOVETOEX
+// is a state record (2.3.11).
 #include <bit>
 
 #include "platform/failures/failures.h"
@@ -19,10 +18,7 @@ enum : uint32_t {
     EMR_POLYPOLYLINE,
     EMR_POLYPOLYGON,
     EMR_SETPIXELV = 15,
-    EMR_OFFSETCLIPRGN = 26,
-    EMR_MOVETOEX,
-    EMR_EXCLUDECLIPRECT = 29,
-    EMR_INTERSECTCLIPRECT,
+    EMR_MOVETOEX = 27,
     EMR_ANGLEARC = 41,
     EMR_ELLIPSE,
     EMR_RECTANGLE,
@@ -33,21 +29,6 @@ enum : uint32_t {
     EMR_LINETO = 54,
     EMR_ARCTO,
     EMR_POLYDRAW,
-    EMR_BEGINPATH = 59,
-    EMR_ENDPATH,
-    EMR_CLOSEFIGURE,
-    EMR_FILLPATH,
-    EMR_STROKEANDFILLPATH,
-    EMR_STROKEPATH,
-    EMR_FLATTENPATH,
-    EMR_WIDENPATH,
-    EMR_SELECTCLIPPATH,
-    EMR_ABORTPATH,
-    EMR_FILLRGN = 71,
-    EMR_FRAMERGN,
-    EMR_INVERTRGN,
-    EMR_PAINTRGN,
-    EMR_EXTSELECTCLIPRGN,
     EMR_POLYBEZIER16 = 85,
     EMR_POLYGON16,
     EMR_POLYLINE16,
@@ -159,59 +140,6 @@ void Arcs(const EmfRecord& rec, PlayContext& c) {
     c.dc.Arc(box, start, end, kind);
 }
 
-// Region records carry their shape in device units.
-QPainterPath DeviceRegion(const PlayContext& c, std::span<const uint8_t> data) {
-    return c.dc.DeviceToOutput().map(ReadRegionData(ByteReader(data)));
-}
-
-void FillRegion(const EmfRecord& rec, PlayContext& c) {
-    ByteReader r = rec.Params();
-    ReadRectL(r);
-    const uint32_t size = r.U32();
-    uint32_t brushIndex = 0;
-    QSizeF stroke;
-    if (rec.type == EMR_FILLRGN || rec.type == EMR_FRAMERGN) brushIndex = r.U32();
-    if (rec.type == EMR_FRAMERGN) {
-        const double w = r.S32(), h = r.S32();
-        stroke = QSizeF(w, h);
-    }
-    const QPainterPath shape = DeviceRegion(c, rec.Range(r.Position(), size));
-    LogBrush brush = c.dc.State().brush;
-    if (rec.type == EMR_FILLRGN || rec.type == EMR_FRAMERGN) {
-        const GdiObject* o = c.dc.Objects().Get(brushIndex);
-        if (brushIndex & kStockObjectBit) {
-            // A stock object that is no brush leaves the selected brush to paint.
-            const GdiObject stock = MakeStockObject(brushIndex & ~kStockObjectBit);
-            if (const auto* stockBrush = std::get_if<LogBrush>(&stock)) brush = *stockBrush;
-        } else if (o && std::holds_alternative<LogBrush>(*o)) {
-            brush = std::get<LogBrush>(*o);
-        } else {
-            return;
-        }
-    }
-    switch (rec.type) {
-        case EMR_FRAMERGN:
-            c.dc.FrameOutputShape(shape, brush, stroke);
-            break;
-        case EMR_INVERTRGN:
-            c.dc.FillOutputShape(shape, LogBrush{OutputBrush::Solid, Qt::white, 0, {}}, RasterOp::NotDest);
-            break;
-        default:
-            c.dc.FillOutputShape(shape, brush, RasterOp::Copy);
-    }
-}
-
-void ExtSelectClipRegion(const EmfRecord& rec, PlayContext& c) {
-    ByteReader r = rec.Params();
-    const uint32_t size = r.U32();
-    const int mode = int(r.U32());
-    if (size == 0) {
-        c.dc.SelectClip(std::nullopt, mode);  // RGN_COPY without data: no clip
-        return;
-    }
-    c.dc.SelectClip(DeviceRegion(c, rec.Range(r.Position(), size)), mode);
-}
-
 void SetPixelV(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
     const QPointF p = ReadPointL(r);
@@ -253,60 +181,6 @@ void AngleArc(const EmfRecord& rec, PlayContext& c) {
     c.dc.AngleArc(centre, radius, start, sweep);
 }
 
-void BeginPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.BeginPath();
-}
-
-void EndPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.EndPath();
-}
-
-void AbortPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.AbortPath();
-}
-
-void CloseFigure(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.CloseFigure();
-}
-
-void FillPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.FillPath();
-}
-
-void StrokePath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.StrokePath();
-}
-
-void StrokeAndFillPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.StrokeAndFillPath();
-}
-
-void SelectClipPath(const EmfRecord& rec, PlayContext& c) {
-    c.dc.SelectClipPath(int(rec.Params().U32()));
-}
-
-// Curves are drawn as curves anyway.
-void FlattenPath(const EmfRecord& /*rec*/, PlayContext& /*c*/) {}
-
-void WidenPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.WidenPath();
-}
-
-void IntersectClipRect(const EmfRecord& rec, PlayContext& c) {
-    ByteReader r = rec.Params();
-    c.dc.IntersectClip(ReadRectL(r));
-}
-
-void ExcludeClipRect(const EmfRecord& rec, PlayContext& c) {
-    ByteReader r = rec.Params();
-    c.dc.ExcludeClip(ReadRectL(r));
-}
-
-void OffsetClipRgn(const EmfRecord& rec, PlayContext& c) {
-    ByteReader r = rec.Params();
-    c.dc.OffsetClip(ReadPointL(r));
-}
-
 }  // namespace
 
 void AddEmfDrawingHandlers(EmfHandlerTable& t) {
@@ -337,26 +211,6 @@ void AddEmfDrawingHandlers(EmfHandlerTable& t) {
     t[EMR_PIE] = Arcs;
     t[EMR_ARCTO] = Arcs;
     t[EMR_ANGLEARC] = AngleArc;
-
-    t[EMR_BEGINPATH] = BeginPath;
-    t[EMR_ENDPATH] = EndPath;
-    t[EMR_ABORTPATH] = AbortPath;
-    t[EMR_CLOSEFIGURE] = CloseFigure;
-    t[EMR_FILLPATH] = FillPath;
-    t[EMR_STROKEPATH] = StrokePath;
-    t[EMR_STROKEANDFILLPATH] = StrokeAndFillPath;
-    t[EMR_SELECTCLIPPATH] = SelectClipPath;
-    t[EMR_FLATTENPATH] = FlattenPath;
-    t[EMR_WIDENPATH] = WidenPath;
-
-    t[EMR_INTERSECTCLIPRECT] = IntersectClipRect;
-    t[EMR_EXCLUDECLIPRECT] = ExcludeClipRect;
-    t[EMR_OFFSETCLIPRGN] = OffsetClipRgn;
-    t[EMR_EXTSELECTCLIPRGN] = ExtSelectClipRegion;
-    t[EMR_FILLRGN] = FillRegion;
-    t[EMR_FRAMERGN] = FillRegion;
-    t[EMR_INVERTRGN] = FillRegion;
-    t[EMR_PAINTRGN] = FillRegion;
 }
 
 }  // namespace metafile

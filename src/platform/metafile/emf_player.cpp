@@ -11,6 +11,7 @@ EmfHandlerTable BuildTable() {
     AddEmfStateHandlers(table);
     AddEmfObjectHandlers(table);
     AddEmfDrawingHandlers(table);
+    AddEmfClipHandlers(table);
     AddEmfTextHandlers(table);
     AddEmfBitmapHandlers(table);
     return table;

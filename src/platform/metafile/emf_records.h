@@ -40,7 +40,8 @@ using EmfHandlerTable = std::array<EmfHandler, kEmfRecordTypes>;
 // Each family fills its entries; types without one are skipped.
 void AddEmfStateHandlers(EmfHandlerTable& table);    // mapping, transforms, modes, saved states
 void AddEmfObjectHandlers(EmfHandlerTable& table);   // pens, brushes, fonts, palettes
-void AddEmfDrawingHandlers(EmfHandlerTable& table);  // shapes, paths, clipping
+void AddEmfDrawingHandlers(EmfHandlerTable& table);  // lines, shapes, curves, pixels
+void AddEmfClipHandlers(EmfHandlerTable& table);     // paths, clipping, regions
 void AddEmfTextHandlers(EmfHandlerTable& table);
 void AddEmfBitmapHandlers(EmfHandlerTable& table);  // blits, DIBs, gradients
 
