@@ -127,7 +127,7 @@ std::optional<QRect> DeviceContext::OutputBox(const QRectF& box) const {
     if (!(std::fabs(l) < kReach && std::fabs(r) < kReach && std::fabs(top) < kReach &&
           std::fabs(bottom) < kReach))
         return std::nullopt;
-    const int shrink = state_.graphicsMode == GM_COMPATIBLE ? 1 : 0;
+    const int shrink = state_.modes.Compatible() ? 1 : 0;
     const int sx = t.m11() < 0 ? shrink : 0, sy = t.m22() < 0 ? shrink : 0;
     return QRect(QPoint(int(l) + sx, int(top) + sy), QPoint(int(r) - shrink + sx, int(bottom) - shrink + sy));
 }
@@ -144,7 +144,7 @@ void DeviceContext::EmitBox(const QPainterPath& fill, const QPainterPath& outlin
 void DeviceContext::Rectangle(const QRectF& box) {
     const std::optional<QRect> out = path_.IsOpen() ? std::nullopt : OutputBox(box);
     QPainterPath path;
-    if (!out || state_.graphicsMode != GM_COMPATIBLE) {
+    if (!out || !state_.modes.Compatible()) {
         path.addPolygon(QPolygonF(box));
         path.closeSubpath();
         Emit(path, true);
@@ -224,7 +224,7 @@ QPainterPath DeviceContext::ArcPath(const QRectF& rawBox, QPointF start, QPointF
     // Arcs run counter-clockwise unless the clockwise direction is set: in logical space in the
     // advanced graphics mode (a mapping that mirrors the picture turns them), on the output in
     // the compatible one (a Windows metafile's).
-    bool clockwise = state_.clockwiseArcs;
+    bool clockwise = state_.modes.ClockwiseArcs();
     if (ArcsFollowFlips() && LogicalToOutput().determinant() < 0) clockwise = !clockwise;
     double sweep = a1 - a0;
     if (!clockwise) {
@@ -262,7 +262,7 @@ bool DeviceContext::DrawArcPixels(const QRectF& box, QPointF start, QPointF end,
     }
     // The box's right and bottom edges, as the corners land on the output, are one past its last
     // pixels; in the compatible graphics mode the box loses its last column and row besides.
-    const int shrink = state_.graphicsMode == GM_COMPATIBLE ? 1 : 0;
+    const int shrink = state_.modes.Compatible() ? 1 : 0;
     const int left = std::min(p[0].x(), p[1].x()), top = std::min(p[0].y(), p[1].y());
     const bool flipX = t.m11() < 0, flipY = t.m22() < 0;
     const QRect device(left + (flipX ? shrink : 0), top + (flipY ? shrink : 0),
@@ -274,7 +274,7 @@ bool DeviceContext::DrawArcPixels(const QRectF& box, QPointF start, QPointF end,
     // Listing and drawing the pixels costs as a round box's outline does.
     Spend(32 * (uint64_t(w) + uint64_t(h)));
     const QPoint centre(device.left() + w / 2, device.top() + h / 2);
-    bool clockwise = state_.clockwiseArcs;
+    bool clockwise = state_.modes.ClockwiseArcs();
     if (ArcsFollowFlips() && t.determinant() < 0) clockwise = !clockwise;
     std::vector<QPoint> points = ArcPixels(device, p[2] - centre, p[3] - centre, clockwise);
     if (kind == ArcKind::ArcTo) {
@@ -337,10 +337,10 @@ void DeviceContext::AngleArc(QPointF centre, double radius, double startDeg, dou
         return;
     }
     const QPointF to = std::fabs(sweepDeg) >= 360 ? from : at(startDeg + sweepDeg);
-    const bool clockwise = state_.clockwiseArcs;
-    SetArcDirection(sweepDeg < 0);
+    const bool clockwise = state_.modes.ClockwiseArcs();
+    state_.modes.SetArcDirection(sweepDeg < 0);
     Arc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), from, to, ArcKind::ArcTo);
-    SetArcDirection(clockwise);
+    state_.modes.SetArcDirection(clockwise);
 }
 
 void DeviceContext::SetPixel(QPointF p, QColor color) {

@@ -4,22 +4,6 @@
 
 namespace metafile {
 
-void DeviceContext::BeginPath() {
-    path_.Begin();
-}
-
-void DeviceContext::EndPath() {
-    path_.End();
-}
-
-void DeviceContext::AbortPath() {
-    path_.Abort();
-}
-
-void DeviceContext::CloseFigure() {
-    path_.CloseFigure();
-}
-
 void DeviceContext::WidenPath() {
     path_.Widen(Pen());
 }

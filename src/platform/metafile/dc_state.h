@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/metafile/clip_region.h"
+#include "platform/metafile/drawing_modes.h"
 #include "platform/metafile/gdi_objects.h"
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/metafile/page_mapping.h"
@@ -18,49 +19,17 @@
 
 namespace metafile {
 
-// GDI's constants that both formats share: the background, fill and clip combining modes of the state records
-// ([MS-EMF] 2.3.11, [MS-WMF] 2.3.5) and of the clipping records ([MS-EMF] 2.3.2).
-enum BkMode { TRANSPARENT = 1, OPAQUE = 2 };
-// How boxes are drawn: compatible drops a box's last column and row (a Windows metafile's
-// boxes), advanced keeps them (an enhanced metafile's, whatever mode it sets).
-enum GraphicsMode { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
-enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
+// The clip combining modes of the clipping records ([MS-EMF] 2.3.2) and ExtTextOut's options
+// ([MS-WMF] 2.1.2.2 ExtTextOutOptions).
 enum RegionMode { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
-// Text alignment and ExtTextOut options ([MS-WMF] 2.1.2.3 TextAlignmentMode, 2.1.2.2
-// ExtTextOutOptions).
-enum TextAlignBits : unsigned {
-    TA_UPDATECP = 1,
-    TA_RIGHT = 2,
-    TA_CENTER = 6,
-    TA_BOTTOM = 8,
-    TA_BASELINE = 24,
-    TA_RTLREADING = 256
-};
 enum ExtTextOptions : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_RTLREADING = 0x80, ETO_PDY = 0x2000 };
-
-// The text alignment as drawing takes it: where the reference point lies on the text, whether
-// text starts at the current position and moves it, and the reading order.
-struct TextAlignment {
-    TextRun::Horizontal horizontal = TextRun::Horizontal::Left;
-    TextRun::Vertical vertical = TextRun::Vertical::Top;
-    bool updatesCurrent = false;
-    bool rightToLeft = false;
-};
 
 struct DcState {
     PageMapping mapping;
     LogPen pen;
     LogBrush brush;
     LogFont font;
-    QColor textColor = Qt::black;
-    QColor bkColor = Qt::white;
-    int bkMode = OPAQUE;
-    int graphicsMode = GM_ADVANCED;
-    TextAlignment textAlign;
-    int fillMode = ALTERNATE;
-    int rop2 = R2_COPYPEN;
-    double miterLimit = 10;
-    bool clockwiseArcs = false;
+    DrawingModes modes;
     QPointF current;  // logical
     ClipRegion clip;
     // The selected logical palette; none selects the default one.

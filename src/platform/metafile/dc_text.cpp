@@ -18,19 +18,19 @@ void DeviceContext::Text(QPointF reference, const QString& text, const std::vect
         box.closeSubpath();
         const QPainterPath output = t.map(box);
         Charge(output);
-        Draw().FillPath(output, SolidBrush(state_.bkColor), RasterOp::Copy);
+        Draw().FillPath(output, SolidBrush(state_.modes.BkColor()), RasterOp::Copy);
     }
     if (text.isEmpty()) return;
     const LogFont& lf = state_.font;
-    const TextAlignment& align = state_.textAlign;
+    const TextAlignment& align = state_.modes.TextAlign();
     const bool updateCp = align.updatesCurrent;
     if (updateCp) reference = state_.current;
 
     TextRun run;
     run.text = text;  // in the Symbol font, its codes: the canvas knows the faces that draw them
     run.origin = t.map(reference);
-    run.color = state_.textColor;
-    if (state_.bkMode == OPAQUE) run.background = state_.bkColor;
+    run.color = state_.modes.TextColor();
+    if (state_.modes.Opaque()) run.background = state_.modes.BkColor();
     run.horizontal = align.horizontal;
     run.vertical = align.vertical;
     run.rightToLeft = align.rightToLeft || (options & ETO_RTLREADING);

@@ -50,64 +50,7 @@ void DeviceContext::Charge(const QPainterPath& output) {
                                    covered.width() * covered.height() / kAreaPerUnit));
 }
 
-// ---- Modes, colours and mapping ----
-
-void DeviceContext::SetBkMode(uint32_t mode) {
-    state_.bkMode = mode == OPAQUE ? OPAQUE : TRANSPARENT;
-}
-
-void DeviceContext::SetGraphicsMode(uint32_t mode) {
-    state_.graphicsMode = mode == GM_COMPATIBLE ? GM_COMPATIBLE : GM_ADVANCED;
-}
-
-void DeviceContext::SetPolyFillMode(uint32_t mode) {
-    state_.fillMode = mode == WINDING ? WINDING : ALTERNATE;
-}
-
-void DeviceContext::SetRop2(uint32_t rop2) {
-    state_.rop2 = rop2 >= R2_BLACK && rop2 <= R2_WHITE ? int(rop2) : R2_COPYPEN;
-}
-
-// TA_CENTER holds TA_RIGHT's bit and TA_BASELINE TA_BOTTOM's: each is compared whole, and the
-// other bit of either alone (4, 16) counts as left or top.
-void DeviceContext::SetTextAlign(uint32_t align) {
-    TextAlignment& a = state_.textAlign;
-    switch (align & TA_CENTER) {
-        case TA_CENTER:
-            a.horizontal = TextRun::Horizontal::Centre;
-            break;
-        case TA_RIGHT:
-            a.horizontal = TextRun::Horizontal::Right;
-            break;
-        default:
-            a.horizontal = TextRun::Horizontal::Left;
-            break;
-    }
-    if ((align & TA_BASELINE) == TA_BASELINE)
-        a.vertical = TextRun::Vertical::Baseline;
-    else if (align & TA_BOTTOM)
-        a.vertical = TextRun::Vertical::Bottom;
-    else
-        a.vertical = TextRun::Vertical::Top;
-    a.updatesCurrent = align & TA_UPDATECP;
-    a.rightToLeft = align & TA_RTLREADING;
-}
-
-void DeviceContext::SetTextColor(QColor color) {
-    state_.textColor = color;
-}
-
-void DeviceContext::SetBkColor(QColor color) {
-    state_.bkColor = color;
-}
-
-void DeviceContext::SetArcDirection(bool clockwise) {
-    state_.clockwiseArcs = clockwise;
-}
-
-void DeviceContext::SetMiterLimit(double limit) {
-    if (std::isfinite(limit) && limit >= 1 && limit < 1e4) state_.miterLimit = limit;
-}
+// ---- The palette ----
 
 void DeviceContext::SelectPalette(std::shared_ptr<std::vector<QRgb>> colors) {
     state_.palette = std::move(colors);
@@ -162,20 +105,22 @@ std::span<const QRgb> DeviceContext::Palette() const {
 // ---- The selected pen and brush, painted ----
 
 OutputPen DeviceContext::Pen() const {
-    return TranslatePen(state_.pen, LogicalToOutput(), state_.miterLimit,
-                        {state_.textColor, state_.bkColor, state_.bkMode == OPAQUE});
+    const DrawingModes& m = state_.modes;
+    return TranslatePen(state_.pen, LogicalToOutput(), m.MiterLimit(),
+                        {m.TextColor(), m.BkColor(), m.Opaque()});
 }
 
 OutputBrush DeviceContext::Brush(const LogBrush& brush) const {
-    return TranslateBrush(brush, {state_.textColor, state_.bkColor, state_.bkMode == OPAQUE});
+    const DrawingModes& m = state_.modes;
+    return TranslateBrush(brush, {m.TextColor(), m.BkColor(), m.Opaque()});
 }
 
 RasterOp DeviceContext::Rop2() const {
-    return PenRasterOp(state_.rop2);
+    return PenRasterOp(state_.modes.Rop2());
 }
 
 Qt::FillRule DeviceContext::FillRule() const {
-    return state_.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    return state_.modes.FillRule();
 }
 
 namespace {

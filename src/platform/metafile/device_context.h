@@ -58,17 +58,8 @@ public:
     double ScaleX() const;
     double ScaleY() const;
 
-    // Modes, colours and mapping. Each mode is checked here, where it is set; a value a mode does
-    // not know is stored as the drawing has always read it.
-    void SetBkMode(uint32_t mode);        // OPAQUE; any other is TRANSPARENT
-    void SetGraphicsMode(uint32_t mode);  // GM_COMPATIBLE; any other is GM_ADVANCED
-    void SetPolyFillMode(uint32_t mode);  // WINDING; any other is ALTERNATE
-    void SetRop2(uint32_t rop2);          // R2_BLACK … R2_WHITE; any other is R2_COPYPEN
-    void SetTextAlign(uint32_t align);    // TA_* bits; TA_CENTER and TA_BASELINE count whole
-    void SetTextColor(QColor color);
-    void SetBkColor(QColor color);
-    void SetArcDirection(bool clockwise);
-    void SetMiterLimit(double limit);  // from 1 up to 10^4; any other leaves the limit
+    // Modes and colours, changed through their checked setters.
+    DrawingModes& Modes() { return state_.modes; }
     // The selected logical palette's colours, shared with its object; none selects the default.
     void SelectPalette(std::shared_ptr<std::vector<QRgb>> colors);
 
@@ -101,11 +92,9 @@ public:
     void FillOutputShape(const QPainterPath& shape, const LogBrush& brush, RasterOp op);
     void FrameOutputShape(const QPainterPath& shape, const LogBrush& brush, QSizeF logicalStroke);
 
-    // Paths (dc_paths.cpp).
-    void BeginPath();
-    void EndPath();
-    void AbortPath();
-    void CloseFigure();
+    // Paths: the bracket records drawing while it is open (path_bracket.h); what is done with
+    // its path once it is closed (dc_paths.cpp).
+    PathBracket& Path() { return path_; }
     void FillPath();
     void StrokePath();
     void StrokeAndFillPath();
@@ -178,7 +167,7 @@ private:
     bool DrawArcPixels(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
     // Whether the arc direction holds in logical space, so that a mapping that mirrors the
     // picture turns it (the advanced graphics mode), or on the output whatever the mapping.
-    bool ArcsFollowFlips() const { return state_.graphicsMode == GM_ADVANCED; }
+    bool ArcsFollowFlips() const { return !state_.modes.Compatible(); }
 
     // Bitmaps. The whole output pixels that `rect` covers on the output, its area charged;
     // none when it covers nothing.

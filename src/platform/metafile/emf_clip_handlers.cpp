@@ -29,19 +29,19 @@ enum : uint32_t {
 };
 
 void BeginPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.BeginPath();
+    c.dc.Path().Begin();
 }
 
 void EndPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.EndPath();
+    c.dc.Path().End();
 }
 
 void AbortPath(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.AbortPath();
+    c.dc.Path().Abort();
 }
 
 void CloseFigure(const EmfRecord& /*rec*/, PlayContext& c) {
-    c.dc.CloseFigure();
+    c.dc.Path().CloseFigure();
 }
 
 void FillPath(const EmfRecord& /*rec*/, PlayContext& c) {

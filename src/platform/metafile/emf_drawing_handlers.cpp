@@ -125,7 +125,7 @@ void PolyDraw(const EmfRecord& rec, PlayContext& c) {
         } else {
             c.dc.LineTo(points[i]);
         }
-        if (types[i] & 1) c.dc.CloseFigure();
+        if (types[i] & 1) c.dc.Path().CloseFigure();
     }
 }
 

@@ -115,7 +115,7 @@ void ExtCreatePen(const EmfRecord& rec, PlayContext& c) {
             // BS_PATTERN: a monochrome bitmap is drawn in the text and background colours.
             if (brushStyle == BS_PATTERN)
                 pen.pattern = DecodeMonochrome(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits),
-                                               c.dc.State().textColor, c.dc.State().bkColor);
+                                               c.dc.State().modes.TextColor(), c.dc.State().modes.BkColor());
             if (pen.pattern.isNull())
                 pen.pattern = DecodeDib(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), indices, false,
                                         c.dc.Palette());
@@ -145,7 +145,7 @@ void CreatePatternBrush(const EmfRecord& rec, PlayContext& c) {
     LogBrush b;
     b.kind = OutputBrush::Pattern;
     try {
-        const QColor text = c.dc.State().textColor, background = c.dc.State().bkColor;
+        const QColor text = c.dc.State().modes.TextColor(), background = c.dc.State().modes.BkColor();
         if (rec.type == EMR_CREATEMONOBRUSH && usage == 0)
             b.pattern =
                 DecodeMonochrome(rec.Range(offBmi, cbBmi), rec.Range(offBits, cbBits), text, background);

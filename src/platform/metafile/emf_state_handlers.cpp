@@ -107,39 +107,39 @@ void SetMapMode(const EmfRecord& rec, PlayContext& c) {
 }
 
 void SetBkMode(const EmfRecord& rec, PlayContext& c) {
-    c.dc.SetBkMode(rec.Params().U32());
+    c.dc.Modes().SetBkMode(rec.Params().U32());
 }
 
 void SetPolyFillMode(const EmfRecord& rec, PlayContext& c) {
-    c.dc.SetPolyFillMode(rec.Params().U32());
+    c.dc.Modes().SetPolyFillMode(rec.Params().U32());
 }
 
 void SetRop2(const EmfRecord& rec, PlayContext& c) {
-    c.dc.SetRop2(rec.Params().U32());
+    c.dc.Modes().SetRop2(rec.Params().U32());
 }
 
 void SetTextAlign(const EmfRecord& rec, PlayContext& c) {
-    c.dc.SetTextAlign(rec.Params().U32());
+    c.dc.Modes().SetTextAlign(rec.Params().U32());
 }
 
 void SetTextColor(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetTextColor(ReadColorRef(r));
+    c.dc.Modes().SetTextColor(ReadColorRef(r));
 }
 
 void SetBkColor(const EmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetBkColor(ReadColorRef(r));
+    c.dc.Modes().SetBkColor(ReadColorRef(r));
 }
 
 void SetArcDirection(const EmfRecord& rec, PlayContext& c) {
-    c.dc.SetArcDirection(rec.Params().U32() == AD_CLOCKWISE);
+    c.dc.Modes().SetArcDirection(rec.Params().U32() == AD_CLOCKWISE);
 }
 
 void SetMiterLimit(const EmfRecord& rec, PlayContext& c) {
     const uint32_t v = rec.Params().U32();
     // Written as an integer by most producers and as a float by some.
-    c.dc.SetMiterLimit(v < 0x10000 ? double(v) : double(std::bit_cast<float>(v)));
+    c.dc.Modes().SetMiterLimit(v < 0x10000 ? double(v) : double(std::bit_cast<float>(v)));
 }
 
 void SaveDC(const EmfRecord& /*rec*/, PlayContext& c) {

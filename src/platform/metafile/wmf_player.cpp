@@ -25,7 +25,7 @@ bool PlayPlaceable(std::span<const uint8_t> bytes, const MetafileInfo& info, Met
     // The file's logical units are its device units; the window (the bounding box until the
     // file sets its own) maps onto the target.
     DeviceContext dc(canvas, QTransform(), info.pixelsPerMm, outputBounds);
-    dc.SetGraphicsMode(GM_COMPATIBLE);
+    dc.Modes().SetGraphicsMode(GM_COMPATIBLE);
     dc.Mapping().SetMapMode(MM_ANISOTROPIC);
     dc.Mapping().SetWindowOrg(info.logicalBox.topLeft());
     dc.Mapping().SetWindowExt(info.logicalBox.size());

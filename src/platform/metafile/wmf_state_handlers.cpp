@@ -32,29 +32,29 @@ void RestoreDC(const WmfRecord& rec, PlayContext& c) {
 }
 
 void SetBkMode(const WmfRecord& rec, PlayContext& c) {
-    c.dc.SetBkMode(rec.Params().U16());
+    c.dc.Modes().SetBkMode(rec.Params().U16());
 }
 
 void SetRop2(const WmfRecord& rec, PlayContext& c) {
-    c.dc.SetRop2(rec.Params().U16());
+    c.dc.Modes().SetRop2(rec.Params().U16());
 }
 
 void SetPolyFillMode(const WmfRecord& rec, PlayContext& c) {
-    c.dc.SetPolyFillMode(rec.Params().U16());
+    c.dc.Modes().SetPolyFillMode(rec.Params().U16());
 }
 
 void SetTextAlign(const WmfRecord& rec, PlayContext& c) {
-    c.dc.SetTextAlign(rec.Params().U16());
+    c.dc.Modes().SetTextAlign(rec.Params().U16());
 }
 
 void SetBkColor(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetBkColor(ReadColorRef(r));
+    c.dc.Modes().SetBkColor(ReadColorRef(r));
 }
 
 void SetTextColor(const WmfRecord& rec, PlayContext& c) {
     ByteReader r = rec.Params();
-    c.dc.SetTextColor(ReadColorRef(r));
+    c.dc.Modes().SetTextColor(ReadColorRef(r));
 }
 
 void SetWindowOrg(const WmfRecord& rec, PlayContext& c) {
