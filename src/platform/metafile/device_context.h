@@ -1,15 +1,12 @@
-// DeviceContext: the drawing state that EMF and WMF records change (mapping, transforms,
-// selected objects, colours and modes, the path, the clip, the saved states) and the drawing
-// operations they ask for, in the file's logical coordinates. It turns them into the calls of
-// a MetafileCanvas in output pixels.
-//
-// This file and device_context.cpp hold the core: the state and its checked setters,
-// construction and mapping, saved states, selecting objects and the work budget. Each family of
-// operations is defined in a file of its own: dc_drawing.cpp (lines, shapes, regions painted),
-// dc_paths.cpp, dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, masks, blending,
-// pattern blits, gradients). The clip of a state is a ClipRegion (clip_region.h), the objects
-// are in gdi_objects.h, pen and brush translation in pen_brush.h and the raster operations in
-// raster_ops.h.
+// DeviceContext: what the EMF and WMF handlers talk to. It holds the drawing state, made of
+// parts that own their values behind checked setters (PageMapping, DrawingModes, the selected
+// objects, the ClipRegion; dc_state.h), the saved states, the object table, the path bracket
+// (PathBracket) and the work budget, and turns each drawing record, in the file's logical
+// coordinates, into the calls of a MetafileCanvas in output pixels. Its operations are defined
+// by family: device_context.cpp (construction, saved states, objects, budget, the pen and brush
+// as painted), dc_drawing.cpp (lines, curves, shapes, pixels, regions), dc_paths.cpp,
+// dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, masks, blending, pattern blits,
+// gradients).
 #pragma once
 
 #include <QPainterPath>
@@ -52,7 +49,9 @@ public:
 
     // Coordinates: the state's mapping, changed through its checked setters.
     PageMapping& Mapping() { return state_.mapping; }
-    QTransform LogicalToOutput() const;
+    QTransform LogicalToOutput() const {
+        return state_.mapping.LogicalToOutput(deviceToOutput_, pixelsPerMm_);
+    }
     const QTransform& DeviceToOutput() const { return deviceToOutput_; }
     // Output length of one logical unit along x and y.
     double ScaleX() const;
