@@ -18,6 +18,10 @@ DeviceContext::DeviceContext(MetafileCanvas& canvas, const QTransform& deviceToO
       pixelsPerMm_(pixelsPerMm),
       outputBounds_(outputBounds) {}
 
+QTransform DeviceContext::LogicalToOutput() const {
+    return state_.mapping.LogicalToOutput(deviceToOutput_, pixelsPerMm_);
+}
+
 double DeviceContext::ScaleX() const {
     const QTransform t = LogicalToOutput();
     return std::hypot(t.m11(), t.m12());

@@ -49,9 +49,7 @@ public:
 
     // Coordinates: the state's mapping, changed through its checked setters.
     PageMapping& Mapping() { return state_.mapping; }
-    QTransform LogicalToOutput() const {
-        return state_.mapping.LogicalToOutput(deviceToOutput_, pixelsPerMm_);
-    }
+    QTransform LogicalToOutput() const;
     const QTransform& DeviceToOutput() const { return deviceToOutput_; }
     // Output length of one logical unit along x and y.
     double ScaleX() const;

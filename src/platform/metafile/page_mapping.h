@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace metafile {
@@ -26,6 +28,7 @@ class PageMapping {
 public:
     // Logical coordinates to output pixels, through the device's units: `deviceToOutput` maps
     // those, `pixelsPerMm` is the device's resolution (for the metric and English modes).
+    // Inline: the device context asks for it in every drawing call.
     QTransform LogicalToOutput(const QTransform& deviceToOutput, QSizeF pixelsPerMm) const;
 
     QPointF WindowOrg() const { return windowOrg_; }
@@ -47,5 +50,55 @@ private:
     QSizeF windowExt_{1, 1}, viewportExt_{1, 1};
     QTransform world_;
 };
+
+inline QTransform PageMapping::LogicalToOutput(const QTransform& deviceToOutput, QSizeF pixelsPerMm) const {
+    double sx = 1, sy = 1;
+    switch (mapMode_) {
+        // Fixed modes: a logical unit is a physical length; y grows upward.
+        case MM_LOMETRIC:
+            sx = 0.1;
+            sy = -0.1;
+            break;
+        case MM_HIMETRIC:
+            sx = 0.01;
+            sy = -0.01;
+            break;
+        case MM_LOENGLISH:
+            sx = 0.254;
+            sy = -0.254;
+            break;
+        case MM_HIENGLISH:
+            sx = 0.0254;
+            sy = -0.0254;
+            break;
+        case MM_TWIPS:
+            sx = 25.4 / 1440;
+            sy = -25.4 / 1440;
+            break;
+        case MM_ISOTROPIC:
+        case MM_ANISOTROPIC: {
+            const double wx = windowExt_.width() != 0 ? windowExt_.width() : 1;
+            const double wy = windowExt_.height() != 0 ? windowExt_.height() : 1;
+            sx = viewportExt_.width() / wx;
+            sy = viewportExt_.height() / wy;
+            if (mapMode_ == MM_ISOTROPIC) {
+                // One unit is as long both ways: the smaller scale wins, signs stay.
+                const double m = std::min(std::fabs(sx), std::fabs(sy));
+                sx = std::copysign(m, sx);
+                sy = std::copysign(m, sy);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (mapMode_ >= MM_LOMETRIC && mapMode_ <= MM_TWIPS) {
+        sx *= pixelsPerMm.width();
+        sy *= pixelsPerMm.height();
+    }
+    const QTransform page(sx, 0, 0, sy, viewportOrg_.x() - windowOrg_.x() * sx,
+                          viewportOrg_.y() - windowOrg_.y() * sy);
+    return world_ * page * deviceToOutput;
+}
 
 }  // namespace metafile

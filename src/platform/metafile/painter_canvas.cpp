@@ -142,11 +142,6 @@ void PainterCanvas::SetClip(const std::optional<QPainterPath>& clip) {
     clipRect_ = ClipRectangle(pixels);
 }
 
-QRect PainterCanvas::PixelArea() const {
-    const QRect image(QPoint(0, 0), size_);
-    return painter_.hasClipping() ? *clipRect_ & image : image;
-}
-
 bool PainterCanvas::WritesPixels(QColor color) const {
     return painter_.compositionMode() == QPainter::CompositionMode_SourceOver && color.alpha() == 255 &&
            (!painter_.hasClipping() || clipRect_) &&

@@ -31,7 +31,10 @@ private:
     // rectangle, no raster operation but copying, an opaque colour.
     bool WritesPixels(QColor color) const;
     // The pixels single pixels may be written to: the image's, within the clip's rectangle.
-    QRect PixelArea() const;
+    QRect PixelArea() const {
+        const QRect image(QPoint(0, 0), size_);
+        return painter_.hasClipping() ? *clipRect_ & image : image;
+    }
 
     // The image's rows, for writing single pixels straight where nothing else decides them.
     PixelRows rows_;
