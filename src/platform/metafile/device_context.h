@@ -4,7 +4,7 @@
 // (PathBracket) and the work budget, and turns each drawing record, in the file's logical
 // coordinates, into the calls of a MetafileCanvas in output pixels. Its operations are defined
 // by family: device_context.cpp (construction, saved states, objects, budget, the pen and brush
-// as painted), dc_drawing.cpp (lines, curves, shapes, pixels, regions), dc_paths.cpp,
+// as painted), dc_drawing.cpp (lines, curves, shapes, pixels, regions), dc_arcs.cpp, dc_paths.cpp,
 // dc_clipping.cpp, dc_text.cpp and dc_bitmaps.cpp (bitmaps, masks, blending, pattern blits,
 // gradients).
 #pragma once
