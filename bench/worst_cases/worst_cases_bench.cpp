@@ -31,9 +31,9 @@
 #include "platform/graphics/icon.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/pixel_memory.h"
-#include "platform/metafile/device_context.h"
+#include "platform/metafile/canvas/painter_canvas.h"
+#include "platform/metafile/dc/device_context.h"
 #include "platform/metafile/metafile_reader.h"
-#include "platform/metafile/painter_canvas.h"
 #include "support/jpeg_encode.h"
 #include "support/metafile_builder.h"
 

@@ -2,7 +2,7 @@
 # Makes a scratch Wine prefix for gdi_render.exe and prints the settings it records:
 #   tools/gdi_render/wine_prefix.sh PREFIX_DIR
 # The font replacements (HKCU\Software\Wine\Fonts\Replacements) are generated from the
-# substitute table of the program's own player (src/platform/metafile/font_matching.cpp), one
+# substitute table of the program's own player (src/platform/metafile/canvas/font_matching.cpp), one
 # `reg add` per pair, so that Wine draws a file's Arial with the Liberation Sans we draw it with.
 # The table has no pair for Symbol: the program draws Symbol-font text by its codes in Standard
 # Symbols PS, a face of the Symbol encoding, and Wine, which keeps the codes too, gets Wine's own
@@ -15,7 +15,7 @@
 set -euo pipefail
 prefix=$(realpath -m "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-table=$here/../../src/platform/metafile/font_matching.cpp
+table=$here/../../src/platform/metafile/canvas/font_matching.cpp
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 mkdir -p "$prefix"
 wine wineboot -i >/dev/null 2>&1

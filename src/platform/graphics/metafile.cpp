@@ -4,8 +4,8 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/metafile/canvas/painter_canvas.h"
 #include "platform/metafile/metafile_reader.h"
-#include "platform/metafile/painter_canvas.h"
 
 void TMetafile::LoadFromBytes(std::vector<uint8_t> bytes) {
     // Throws before anything changes, so a failed load leaves this graphic as it was.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/formats/byte_reader.h"
-#include "platform/metafile/metafile_canvas.h"
+#include "platform/metafile/canvas/metafile_canvas.h"
 
 namespace metafile {
 

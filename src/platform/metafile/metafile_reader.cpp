@@ -4,8 +4,8 @@
 
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/metafile/emf_records.h"
-#include "platform/metafile/wmf_records.h"
+#include "platform/metafile/emf/emf_records.h"
+#include "platform/metafile/wmf/wmf_records.h"
 
 namespace metafile {
 namespace {

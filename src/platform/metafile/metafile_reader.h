@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/metafile/metafile_canvas.h"
+#include "platform/metafile/canvas/metafile_canvas.h"
 #include "platform/metafile/metafile_info.h"
 
 namespace metafile {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/metafile/device_context.h"
+#include "platform/metafile/dc/device_context.h"
 
 namespace metafile {
 

@@ -10,7 +10,7 @@
 
 #include "platform/failures/failures.h"
 #include "platform/formats/byte_reader.h"
-#include "platform/metafile/device_context.h"
+#include "platform/metafile/dc/device_context.h"
 #include "platform/metafile/metafile_info.h"
 
 namespace metafile {

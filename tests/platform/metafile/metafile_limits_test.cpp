@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/metafile/device_context.h"
+#include "platform/metafile/dc/device_context.h"
 #include "platform/metafile/metafile_reader.h"
 #include "platform/metafile/saturating_cast.h"
 #include "platform/metafile/support/recording_canvas.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/metafile/path_bracket.h"
+#include "platform/metafile/dc/path_bracket.h"
 
 namespace {
 

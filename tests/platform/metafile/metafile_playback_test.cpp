@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/metafile/painter_canvas.h"
+#include "platform/metafile/canvas/painter_canvas.h"
 #include "platform/metafile/support/render.h"
 #include "support/metafile_builder.h"
 

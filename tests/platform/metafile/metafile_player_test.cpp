@@ -12,7 +12,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
-#include "platform/metafile/device_context.h"
+#include "platform/metafile/dc/device_context.h"
 #include "platform/metafile/metafile_reader.h"
 #include "platform/metafile/support/recording_canvas.h"
 #include "platform/metafile/support/render.h"

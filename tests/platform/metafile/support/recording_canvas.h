@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/metafile/metafile_canvas.h"
+#include "platform/metafile/canvas/metafile_canvas.h"
 
 namespace mftest {
 
