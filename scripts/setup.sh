@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld clang-format clang-tidy
   # libraries
   qt6-base-dev qt6-qpa-plugins qt6-wayland libjpeg62-turbo-dev libpng-dev libxcb1-dev
   # tests and benchmarks
