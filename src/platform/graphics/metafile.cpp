@@ -34,10 +34,13 @@ void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
                                QRectF(0, 0, target.Width(), target.Height()));
     }
     if (wide) {
-        // Raster operations may have touched the unused byte; it stays 0xFF.
+        // Raster operations may have touched the unused byte; it stays 0xFF. The width is read
+        // once: a byte written through a row pointer may alias the bitmap, so the compiler
+        // would read it again for every pixel.
+        const size_t width = size_t(target.Width());
         for (int y = 0; y < target.Height(); ++y) {
             uint8_t* row = target.ScanLine(y);
-            for (int x = 0; x < target.Width(); ++x) row[4 * size_t(x) + 3] = 0xFF;
+            for (size_t x = 0; x < width; ++x) row[4 * x + 3] = 0xFF;
         }
     }
     target.NotifyChanged();
