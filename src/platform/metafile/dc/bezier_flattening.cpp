@@ -1,6 +1,7 @@
 #include "platform/metafile/dc/bezier_flattening.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -68,6 +69,12 @@ void Flatten(const Curve& c, int halvingsLeft, std::vector<QPoint>& out) {
 }
 
 }  // namespace
+
+std::optional<QPoint> WholePoint(QPointF p) {
+    if (!(std::fabs(p.x()) <= kMaxBezierCoordinate && std::fabs(p.y()) <= kMaxBezierCoordinate))
+        return std::nullopt;
+    return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
+}
 
 std::vector<QPoint> FlattenBeziers(std::span<const QPoint> points) {
     std::vector<QPoint> out;

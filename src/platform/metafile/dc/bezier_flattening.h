@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPoint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace metafile {
 // Coordinates of a curve's points must stay within this (in either direction) to be flattened;
 // the system's own limit is of the same order.
 inline constexpr int kMaxBezierCoordinate = 1 << 27;
+
+// `p` rounded to the nearest whole unit (halves up, as the player rounds points), when it lies
+// within kMaxBezierCoordinate; nothing beyond it (or when it is not a number).
+std::optional<QPoint> WholePoint(QPointF p);
 
 // The polyline of the curves `points` (a start and three points per curve: 3n + 1 of them, n of
 // at least one; anything else gives nothing). Each curve adds at most 256 points.

@@ -21,11 +21,7 @@ QPainterPath DeviceContext::ArcPath(const QRectF& rawBox, QPointF start, QPointF
         return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180 / std::numbers::pi;
     };
     const double a0 = angle(start), a1 = angle(end);
-    // Arcs run counter-clockwise unless the clockwise direction is set: in logical space in the
-    // advanced graphics mode (a mapping that mirrors the picture turns them), on the output in
-    // the compatible one (a Windows metafile's).
-    bool clockwise = state_.modes.ClockwiseArcs();
-    if (ArcsFollowFlips() && LogicalToOutput().determinant() < 0) clockwise = !clockwise;
+    const bool clockwise = ArcsClockwiseOnOutput();
     double sweep = a1 - a0;
     if (!clockwise) {
         while (sweep <= 0) sweep += 360;
@@ -74,9 +70,7 @@ bool DeviceContext::DrawArcPixels(const QRectF& box, QPointF start, QPointF end,
     // Listing and drawing the pixels costs as a round box's outline does.
     Spend(32 * (uint64_t(w) + uint64_t(h)));
     const QPoint centre(device.left() + w / 2, device.top() + h / 2);
-    bool clockwise = state_.modes.ClockwiseArcs();
-    if (ArcsFollowFlips() && t.determinant() < 0) clockwise = !clockwise;
-    std::vector<QPoint> points = ArcPixels(device, p[2] - centre, p[3] - centre, clockwise);
+    std::vector<QPoint> points = ArcPixels(device, p[2] - centre, p[3] - centre, ArcsClockwiseOnOutput());
     if (kind == ArcKind::ArcTo) {
         points.insert(points.begin(), p[4]);
         // The current position moves to where the end radial meets the ellipse, in logical units.

@@ -66,9 +66,9 @@ void DeviceContext::PolyBezier(const QPolygonF& points, bool to) {
         QPolygon control;
         bool drawable = true;
         const auto add = [&](QPointF p) {
-            drawable = drawable && std::fabs(p.x()) <= kMaxBezierCoordinate &&
-                       std::fabs(p.y()) <= kMaxBezierCoordinate;
-            if (drawable) control << QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
+            const std::optional<QPoint> whole = WholePoint(p);
+            drawable = drawable && whole;
+            if (drawable) control << *whole;
         };
         add(to ? state_.current : points[0]);
         for (qsizetype i = first; i < used; ++i) add(points[i]);

@@ -162,9 +162,13 @@ private:
     void RoundBox(const QRectF& box, std::optional<QSizeF> corner);
     QPainterPath ArcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
     bool DrawArcPixels(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
-    // Whether the arc direction holds in logical space, so that a mapping that mirrors the
-    // picture turns it (the advanced graphics mode), or on the output whatever the mapping.
-    bool ArcsFollowFlips() const { return !state_.modes.Compatible(); }
+    // Whether arcs run clockwise on the output: the arc direction holds in logical space in the
+    // advanced graphics mode, so that a mapping that mirrors the picture turns it, and on the
+    // output whatever the mapping in the compatible one (a Windows metafile's).
+    bool ArcsClockwiseOnOutput() const {
+        return state_.modes.ClockwiseArcs() !=
+               (!state_.modes.Compatible() && LogicalToOutput().determinant() < 0);
+    }
 
     // Bitmaps. The whole output pixels that `rect` covers on the output, its area charged;
     // none when it covers nothing.

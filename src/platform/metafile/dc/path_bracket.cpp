@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/failures/failures.h"
@@ -18,12 +19,6 @@ namespace {
 QPainterPath Flattened(const QPainterPath& path) {
     QPainterPath flat;
     flat.setFillRule(path.fillRule());
-    const auto whole = [](QPointF p) {
-        return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
-    };
-    const auto near = [](QPointF p) {
-        return std::fabs(p.x()) < kMaxBezierCoordinate && std::fabs(p.y()) < kMaxBezierCoordinate;
-    };
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
@@ -34,11 +29,13 @@ QPainterPath Flattened(const QPainterPath& path) {
             const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
             const QPointF start = flat.currentPosition();
             i += 2;
-            if (!near(start) || !near(c1) || !near(c2) || !near(end)) {
+            const std::optional<QPoint> p0 = WholePoint(start), p1 = WholePoint(c1), p2 = WholePoint(c2),
+                                        p3 = WholePoint(end);
+            if (!p0 || !p1 || !p2 || !p3) {
                 flat.cubicTo(c1, c2, end);
                 continue;
             }
-            const std::array<QPoint, 4> curve{whole(start), whole(c1), whole(c2), whole(end)};
+            const std::array<QPoint, 4> curve{*p0, *p1, *p2, *p3};
             const std::vector<QPoint> points = FlattenBeziers(curve);
             for (size_t k = 1; k < points.size(); ++k) flat.lineTo(points[k]);
         }
